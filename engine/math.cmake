@@ -1,0 +1,9 @@
+openmoto_library(engine_math
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/math/Format.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/math/Mathf.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/math/Quaternion.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/math/Random.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/math/Vector.cpp
+  PUBLIC_DEPS glm::glm)
+target_include_directories(engine_math PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
