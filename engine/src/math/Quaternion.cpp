@@ -1,5 +1,6 @@
 #include "engine/math/Quaternion.h"
 
+#include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector.h"
 
@@ -108,6 +109,7 @@ Quat AngleAxis(float degrees, Vec3 axis) {
 Quat LookRotation(Vec3 forward, Vec3 up) {
     const Vec3 zAxis = Normalized(forward);
     if (zAxis == Vec3(0.0f)) {
+        log::Error("LookRotation: the forward vector is zero; using no rotation");
         return kIdentity;
     }
     const Vec3 xAxis = Normalized(glm::cross(Normalized(up), zAxis));

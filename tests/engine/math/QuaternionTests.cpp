@@ -1,3 +1,4 @@
+#include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 
@@ -151,7 +152,9 @@ TEST(QuaternionTest, LookRotationPointsForwardAndKeepsUpOnTheUpSide) {
 }
 
 TEST(QuaternionTest, LookRotationEdgeCases) {
+    log::Capture capture;
     EXPECT_EQ(LookRotation(Vec3(0.0f)), MakeQuat(0, 0, 0, 1));
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "LookRotation"));
 
     // Straight up from a level stance: no roll to take from up, so it pitches up only.
     const Quat straightUp = LookRotation(kUp);

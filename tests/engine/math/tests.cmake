@@ -5,4 +5,4 @@ openmoto_test(engine_math_tests
     ${CMAKE_CURRENT_LIST_DIR}/QuaternionTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RandomTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VectorTests.cpp
-  DEPS engine_math)
+  DEPS engine_math engine_log)

@@ -19,8 +19,8 @@ Vec3 EulerAngles(Quat q);
 /// Rotation of `degrees` about axis (normalised here); identity when the axis is zero.
 Quat AngleAxis(float degrees, Vec3 axis);
 
-/// Rotation whose +Z points along forward and whose +Y leans toward up. A zero forward gives
-/// identity. When forward is parallel to up (or up is zero) there is no roll to
+/// Rotation whose +Z points along forward and whose +Y leans toward up. A zero forward logs an
+/// error and gives identity. When forward is parallel to up (or up is zero) there is no roll to
 /// take from up, so the result is FromToRotation(+Z, forward): looking straight up from a level
 /// stance gives Euler (270, 0, 0).
 Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0.0f, 1.0f, 0.0f));
