@@ -4,6 +4,11 @@ add_library(openmoto_options INTERFACE)
 target_compile_options(openmoto_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+# GCC 12 reports impossible overlaps in inlined std::string copies at -O3 (GCC bug 105329),
+# which would fail release builds on code that is fine.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(openmoto_options INTERFACE -Wno-restrict)
+endif()
 if(OPENMOTO_WERROR)
   target_compile_options(openmoto_options INTERFACE -Werror)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, checks formatting and runs every test.
+# Installs what is missing, checks formatting, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test; then checks that the optimised game (what
+# tools/play.sh starts) builds too, since optimisation brings warnings of its own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,3 +12,6 @@ cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan
 jobs="$(nproc)"
 ctest --preset asan-ubsan -j "$jobs"
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target openmoto

@@ -41,7 +41,7 @@ void RoundDigits(DecimalDigits& number, int count) {
                 d.pop_back();
             }
             if (d.empty()) {
-                d = "1";
+                d.push_back('1');  // d is empty here
                 ++number.scale;
             } else {
                 ++d.back();
