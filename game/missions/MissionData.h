@@ -1,0 +1,8 @@
+#pragma once
+
+namespace openmoto {
+
+/// One mission of a mode's catalogue.
+struct MissionData {};
+
+}  // namespace openmoto

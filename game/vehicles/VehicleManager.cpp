@@ -1,0 +1,7 @@
+#include "game/vehicles/VehicleManager.h"
+
+namespace openmoto {
+
+VehicleManager* VehicleManager::Instance = nullptr;
+
+}  // namespace openmoto
