@@ -7,7 +7,8 @@ openmoto_test(game_persistence_tests
     ${CMAKE_CURRENT_LIST_DIR}/SlotTextTests.cpp
   DEPS game_persistence engine_platform engine_log)
 target_compile_definitions(game_persistence_tests PRIVATE
-  OPENMOTO_PERSISTENCE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}")
+  OPENMOTO_PERSISTENCE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}"
+  OPENMOTO_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 
 # The fuzz target needs clang's libFuzzer; see docs/fuzzing.md.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -1,0 +1,35 @@
+// openmoto-save: "what is in my save?" Prints the four save slots of a data folder as JSON.
+//
+// The data folder is only read: the store is inspected through a private copy, and a
+// damaged slot is reported, never repaired. Log lines go to stderr, the JSON to stdout.
+// Exit status: 0 all slots readable, 2 printed but a slot is damaged, 1 nothing to print.
+
+#include "engine/platform/DataFolder.h"
+#include "game/persistence/SaveInspector.h"
+#include "game/persistence/SaveSettings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+int main(int argc, char** argv) {
+    CLI::App app{"Prints the save slots of an OpenMoto data folder as JSON, changing nothing."};
+    std::string dataDir = engine::platform::DataFolder::DefaultRoot().string();
+    std::string config = OPENMOTO_DEFAULT_CONFIG;
+    app.add_option("--data-dir", dataDir, "Data folder holding prefs.sqlite")
+        ->capture_default_str();
+    app.add_option("--config", config, "Game configuration with the save encryption settings")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    openmoto::SaveSettings settings = openmoto::SaveSettings::Load(config);
+    std::optional<openmoto::SaveInspection> inspection =
+        openmoto::InspectDataFolder(dataDir, settings);
+    if (!inspection) {
+        return 1;
+    }
+    std::cout << inspection->Report.dump(2) << '\n';
+    return inspection->AnyDamaged ? 2 : 0;
+}
