@@ -538,10 +538,11 @@ private:
     // ---- Building the records ----
 
     const Object* Resolve(const Value& value, ObjectKind kind, SchemaClass expected) {
-        std::string expectedName =
-            kind == ObjectKind::Array ? ArrayTypeName(expected) : DisplayName(expected);
+        auto expectedName = [&] {
+            return kind == ObjectKind::Array ? ArrayTypeName(expected) : DisplayName(expected);
+        };
         if (value.Kind != ValueKind::Reference) {
-            Fail("null where a {} is expected", expectedName);
+            Fail("null where a {} is expected", expectedName());
             return nullptr;
         }
         auto found = mObjects.find(value.Data);
@@ -554,7 +555,7 @@ private:
             std::string actual = object.Kind == ObjectKind::String  ? "a string"
                                  : object.Kind == ObjectKind::Array ? ArrayTypeName(object.Class)
                                                                     : DisplayName(object.Class);
-            Fail("found {} where a {} is expected", actual, expectedName);
+            Fail("found {} where a {} is expected", actual, expectedName());
             return nullptr;
         }
         return &object;

@@ -69,9 +69,9 @@ public:
         WriteHeader(rootId);
         WriteRoot(root, rootId);
         while (!mQueue.empty() && !mError) {
-            auto [job, id] = mQueue.front();
+            std::pair<Job, int32_t> next = mQueue.front();
             mQueue.pop_front();
-            std::visit([&](const auto& pending) { WriteJob(pending, id); }, job);
+            std::visit([&](const auto& pending) { WriteJob(pending, next.second); }, next.first);
         }
         WriteRecordType(RecordType::MessageEnd);
         return mError;

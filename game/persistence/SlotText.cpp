@@ -25,6 +25,18 @@ constexpr std::array<int8_t, 128> MakeDecodeTable() {
 }
 constexpr std::array<int8_t, 128> kDecodeTable = MakeDecodeTable();
 
+constexpr std::array<bool, 256> MakeEscapeTable() {
+    std::array<bool, 256> table{};
+    for (size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = byte < 0x20 || byte > 0x7e;
+    }
+    for (char c : kEscaped) {
+        table[static_cast<uint8_t>(c)] = true;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> kMustEscape = MakeEscapeTable();
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -66,26 +78,25 @@ bool IsLowSurrogate(char16_t c) {
 }  // namespace
 
 std::string Base64Encode(std::span<const uint8_t> bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::string text((bytes.size() + 2) / 3 * 4, '=');
+    char* out = text.data();
     size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3, out += 4) {
         uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-        text.push_back(kAlphabet[group >> 18]);
-        text.push_back(kAlphabet[(group >> 12) & 0x3f]);
-        text.push_back(kAlphabet[(group >> 6) & 0x3f]);
-        text.push_back(kAlphabet[group & 0x3f]);
+        out[0] = kAlphabet[group >> 18];
+        out[1] = kAlphabet[(group >> 12) & 0x3f];
+        out[2] = kAlphabet[(group >> 6) & 0x3f];
+        out[3] = kAlphabet[group & 0x3f];
     }
     size_t rest = bytes.size() - i;
     if (rest > 0) {
         uint32_t group = uint32_t{bytes[i]} << 16;
         if (rest == 2) {
             group |= uint32_t{bytes[i + 1]} << 8;
+            out[2] = kAlphabet[(group >> 6) & 0x3f];
         }
-        text.push_back(kAlphabet[group >> 18]);
-        text.push_back(kAlphabet[(group >> 12) & 0x3f]);
-        text.push_back(rest == 2 ? kAlphabet[(group >> 6) & 0x3f] : '=');
-        text.push_back('=');
+        out[0] = kAlphabet[group >> 18];
+        out[1] = kAlphabet[(group >> 12) & 0x3f];
     }
     return text;
 }
@@ -220,21 +231,41 @@ DecodeResult<std::u16string> Utf8ToUtf16(std::string_view text) {
 }
 
 std::string UrlEscape(std::u16string_view text) {
-    std::string utf8 = Utf16ToUtf8(text);
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (char c : utf8) {
-        auto byte = static_cast<uint8_t>(c);
+    // At most three escaped bytes per UTF-8 byte, and three UTF-8 bytes per code unit (a
+    // surrogate pair is two units for four bytes).
+    std::string out(text.size() * 9, '\0');
+    char* next = out.data();
+    auto put = [&next](uint8_t byte) {
         if (byte == ' ') {
-            out.push_back('+');
-        } else if (byte < 0x20 || byte > 0x7e || kEscaped.find(c) != std::string_view::npos) {
-            out.push_back('%');
-            out.push_back(kHexDigits[byte >> 4]);
-            out.push_back(kHexDigits[byte & 0x0f]);
+            *next++ = '+';
+        } else if (kMustEscape[byte]) {
+            next[0] = '%';
+            next[1] = kHexDigits[byte >> 4];
+            next[2] = kHexDigits[byte & 0x0f];
+            next += 3;
         } else {
-            out.push_back(c);
+            *next++ = static_cast<char>(byte);
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0x80) {
+            put(static_cast<uint8_t>(c));
+            continue;
+        }
+        char32_t codePoint = c;
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            codePoint = 0x10000 + ((char32_t{c} - 0xd800) << 10) + (text[++i] - 0xdc00);
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            codePoint = 0xfffd;  // unpaired, as the platform's encoder writes it
+        }
+        std::string utf8;
+        AppendUtf8(utf8, codePoint);
+        for (char byte : utf8) {
+            put(static_cast<uint8_t>(byte));
         }
     }
+    out.resize(static_cast<size_t>(next - out.data()));
     return out;
 }
 
