@@ -1,0 +1,204 @@
+#include "game/core/ScenarioScript.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace openmoto {
+namespace {
+
+using Kind = ScenarioCommand::Kind;
+
+std::vector<std::string> SplitWords(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            break;
+        }
+        if (line[i] == '"') {
+            // Quoted words keep their spaces: controller names, widget paths.
+            const size_t end = line.find('"', i + 1);
+            const size_t stop = end == std::string_view::npos ? line.size() : end;
+            words.emplace_back(line.substr(i + 1, stop - i - 1));
+            i = stop == line.size() ? stop : stop + 1;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
+            ++end;
+        }
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// Fills `command` from the words after the command name; an empty result means success.
+std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& command) {
+    const std::string& name = w[0];
+    const size_t n = w.size();
+    auto number = [&](size_t index, double& out) {
+        if (index >= n) {
+            return false;
+        }
+        const auto parsed = ParseNumber(w[index]);
+        if (!parsed) {
+            return false;
+        }
+        out = *parsed;
+        return true;
+    };
+    auto needs = [&](size_t count, const char* usage) -> std::string {
+        return n == count ? std::string() : std::string("usage: ") + usage;
+    };
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+
+    if (name == "wait") {
+        if (n == 2 || (n == 3 && w[2] == "real")) {
+            const std::string_view amount = w[1];
+            if (amount.ends_with('s')) {
+                const auto seconds = ParseNumber(amount.substr(0, amount.size() - 1));
+                if (seconds && *seconds >= 0.0) {
+                    command.kind = n == 3 ? Kind::WaitRealSeconds : Kind::WaitGameSeconds;
+                    command.numbers = {*seconds};
+                    return {};
+                }
+            } else if (n == 2 && number(1, a) && a >= 0.0 && std::floor(a) == a) {
+                command.kind = Kind::WaitFrames;
+                command.numbers = {a};
+                return {};
+            }
+        }
+        return "usage: wait <frames> | wait <seconds>s [real]";
+    }
+    if (name == "press") {
+        if (n == 3 && w[1] == "path") {
+            command.kind = Kind::PressPath;
+            command.words = {w[2]};
+            return {};
+        }
+        command.kind = Kind::Press;
+        command.words = {n == 2 ? w[1] : std::string()};
+        return needs(2, "press <button action> | press path <widget path>");
+    }
+    if (name == "axis") {
+        if (n != 3 || !number(2, a)) {
+            return "usage: axis <name> <value>";
+        }
+        command.kind = Kind::SetAxis;
+        command.words = {w[1]};
+        command.numbers = {a};
+        return {};
+    }
+    if (name == "key") {
+        if (n != 3 || (w[1] != "down" && w[1] != "up")) {
+            return "usage: key down|up <key name>";
+        }
+        command.kind = w[1] == "down" ? Kind::KeyDown : Kind::KeyUp;
+        command.words = {w[2]};
+        return {};
+    }
+    if (name == "controller" && n >= 2) {
+        const std::string& what = w[1];
+        if (what == "connect" && n == 3) {
+            command.kind = Kind::ControllerConnect;
+            command.words = {w[2]};
+            return {};
+        }
+        if (what == "disconnect" && n == 3 && number(2, a)) {
+            command.kind = Kind::ControllerDisconnect;
+            command.numbers = {a};
+            return {};
+        }
+        if (what == "axis" && n == 5 && number(2, a) && number(4, b)) {
+            command.kind = Kind::ControllerAxis;
+            command.words = {w[3]};
+            command.numbers = {a, b};
+            return {};
+        }
+        if (what == "button" && n == 5 && number(2, a) && (w[4] == "down" || w[4] == "up")) {
+            command.kind = Kind::ControllerButton;
+            command.words = {w[3], w[4]};
+            command.numbers = {a};
+            return {};
+        }
+        return "usage: controller connect \"<name>\" | disconnect <index> | axis <index> <axis> "
+               "<value> | button <index> <button> down|up";
+    }
+    if (name == "touch" && n >= 3) {
+        if ((w[1] == "down" || w[1] == "move") && n == 5 && number(2, a) && number(3, b) &&
+            number(4, c)) {
+            command.kind = w[1] == "down" ? Kind::TouchDown : Kind::TouchMove;
+            command.numbers = {a, b, c};
+            return {};
+        }
+        if (w[1] == "up" && n == 3 && number(2, a)) {
+            command.kind = Kind::TouchUp;
+            command.numbers = {a};
+            return {};
+        }
+        return "usage: touch down|move <finger> <x> <y> | touch up <finger>";
+    }
+    if (name == "dump") {
+        command.kind = Kind::Dump;
+        return needs(1, "dump");
+    }
+    if (name == "screenshot") {
+        command.kind = Kind::Screenshot;
+        command.words = {n == 2 ? w[1] : std::string()};
+        return needs(2, "screenshot <file.png>");
+    }
+    if (name == "quit") {
+        command.kind = Kind::Quit;
+        return needs(1, "quit");
+    }
+    return "unknown command '" + name + "'";
+}
+
+}  // namespace
+
+ScenarioParse ParseScenario(std::string_view text) {
+    ScenarioParse result;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        std::string_view line = text.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::vector<std::string> words = SplitWords(line);
+        if (words.empty() || words[0].starts_with('#')) {
+            continue;
+        }
+        ScenarioCommand command;
+        command.line = lineNumber;
+        const std::string problem = Interpret(words, command);
+        if (!problem.empty()) {
+            result.commands.clear();
+            result.error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return result;
+        }
+        result.commands.push_back(std::move(command));
+    }
+    return result;
+}
+
+}  // namespace openmoto

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace openmoto {
+
+/// One line of a scenario script: what to do and its arguments as written.
+struct ScenarioCommand {
+    enum class Kind {
+        WaitFrames,            ///< wait N
+        WaitGameSeconds,       ///< wait Ns
+        WaitRealSeconds,       ///< wait Ns real
+        Press,                 ///< press <ButtonType name>
+        PressPath,             ///< press path <widget path>
+        SetAxis,               ///< axis <name> <value>
+        KeyDown,               ///< key down <key name>
+        KeyUp,                 ///< key up <key name>
+        ControllerConnect,     ///< controller connect <name...>
+        ControllerDisconnect,  ///< controller disconnect <index>
+        ControllerAxis,        ///< controller axis <index> <axis> <value>
+        ControllerButton,      ///< controller button <index> <button> down|up
+        TouchDown,             ///< touch down <finger> <x> <y>
+        TouchMove,             ///< touch move <finger> <x> <y>
+        TouchUp,               ///< touch up <finger>
+        Dump,                  ///< dump
+        Screenshot,            ///< screenshot <file>
+        Quit,                  ///< quit
+    };
+
+    Kind kind = Kind::Dump;
+    /// Names and texts of the command (button, axis, key, controller, path, file).
+    std::vector<std::string> words;
+    /// Numbers of the command in the order written (count, seconds, index, value, x, y).
+    std::vector<double> numbers;
+    /// Line in the script, from 1, for messages.
+    int line = 0;
+};
+
+/// A parsed script, or the first line that could not be understood.
+struct ScenarioParse {
+    std::vector<ScenarioCommand> commands;
+    /// Empty when the whole script was understood, else "line N: what is wrong".
+    std::string error;
+    bool Ok() const { return error.empty(); }
+};
+
+/// Reads a script: one command a line; blank lines and lines starting with '#' are skipped.
+/// The whole script is checked before anything runs, so a typo on the last line does not
+/// waste a long run.
+ScenarioParse ParseScenario(std::string_view text);
+
+}  // namespace openmoto
