@@ -1,18 +1,39 @@
 #pragma once
 
+#include "engine/input/PlatformEvents.h"
+
 #include <memory>
 #include <string>
+
+namespace engine::platform {
+class PreferenceStore;
+}
 
 namespace engine::render {
 
 struct WindowSettings {
     std::string title = "OpenMoto";
+    /// Window points of the windowed mode (kept while fullscreen).
     int width = 1280;
     int height = 720;
+    /// Fills the desktop without changing the display mode.
+    bool fullscreen = false;
     bool vsync = true;
+
+    /// Size and mode remembered under "Window.Width", "Window.Height" and
+    /// "Window.Fullscreen"; missing or unusable values keep those of `defaults` (logged when
+    /// unusable).
+    static WindowSettings Load(const platform::PreferenceStore& store,
+                               const WindowSettings& defaults);
+    static WindowSettings Load(const platform::PreferenceStore& store);
+    void Save(platform::PreferenceStore& store) const;
 };
 
 /// The game's desktop window with an OpenGL 3.3 core context. Headless runs make none.
+///
+/// Pumping the window translates the platform's events into engine::input events and hands
+/// them to the listeners of GetEvents(). F11 and Alt+Enter toggle fullscreen here (the keys
+/// are still passed on).
 class Window {
 public:
     /// Null when no window can be made (no display, no GL 3.3); the reason is logged.
@@ -20,14 +41,31 @@ public:
 
     virtual ~Window() = default;
 
-    /// Handles pending window events; false once the player has asked to close the window.
+    /// Delivers pending events to the listeners; false once the player has asked to close
+    /// the window.
     virtual bool PumpEvents() = 0;
-    /// Clears the frame to a colour (linear 0..1).
+    input::PlatformEventHub& GetEvents() { return mEvents; }
+
+    /// Clears the frame to a colour (0..1).
     virtual void Clear(float red, float green, float blue) = 0;
     /// Shows the frame; waits for the display when vsync is on.
     virtual void Present() = 0;
+    /// Window points.
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
+    /// Pixels of the frame buffer (larger than the points on a high-DPI screen).
+    virtual int GetDrawableWidth() const = 0;
+    virtual int GetDrawableHeight() const = 0;
+    /// Dots per inch of the display the window is on (96 when unknown).
+    virtual float GetDpi() const = 0;
+
+    virtual bool IsFullscreen() const = 0;
+    virtual void SetFullscreen(bool fullscreen) = 0;
+    /// The current mode and the windowed size, for saving.
+    virtual WindowSettings GetSettings() const = 0;
+
+protected:
+    input::PlatformEventHub mEvents;
 };
 
 }  // namespace engine::render
