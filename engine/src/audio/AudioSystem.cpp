@@ -210,8 +210,7 @@ AudioSystem::VoiceMix AudioSystem::ComputeMix(const AudioSource& source, float v
     }
     // Full level in both ears at the centre, so that a 2D sound plays at its own level.
     return {{gain * (pan > 0.0f ? 1.0f - pan : 1.0f), gain * (pan < 0.0f ? 1.0f + pan : 1.0f)},
-            pitch,
-            pan};
+            pitch};
 }
 
 void AudioSystem::Advance(int64_t frames) {
@@ -342,8 +341,8 @@ void AudioSystem::SubmitToDevice() {
             state.Id = voice.id;
             state.Clip = voice.clip;
             state.Position = voice.position / voice.clip->GetSampleRate();
-            state.Gain = std::max(mix.gain[0], mix.gain[1]);
-            state.Pan = mix.pan;
+            state.Gains[0] = mix.gain[0];
+            state.Gains[1] = mix.gain[1];
             state.Pitch = mix.pitch;
             state.Loop = source->mLoop && !voice.oneShot;
             state.Paused = voice.paused;

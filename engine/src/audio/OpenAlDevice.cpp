@@ -17,8 +17,8 @@ namespace engine::audio {
 
 namespace {
 
-// OpenAL Soft mixes up to 256 sources by default; leave room for other users of the context.
-constexpr size_t kMaxSources = 200;
+// OpenAL sources asked of the context; a mono sound takes two.
+constexpr size_t kMaxSources = 384;
 
 template <class Function>
 Function LoadFunction(ALCdevice* device, const char* name) {
@@ -32,8 +32,12 @@ Function LoadFunction(ALCdevice* device, const char* name) {
 }  // namespace
 
 struct OpenAlDevice::Impl {
+    /// One engine sound. A mono clip plays on two OpenAL sources, one at each side, where
+    /// OpenAL's panning is all-or-nothing: the left and right gains then come out exactly as
+    /// the engine mixed them, instead of following OpenAL's own pan law.
     struct Slot {
-        ALuint source = 0;
+        ALuint sources[2] = {0, 0};
+        int count = 0;
         uint64_t voiceId = 0;
         std::shared_ptr<const AudioClip> clip;  // keeps the buffer's clip alive while it plays
         bool finishing = false;
@@ -50,6 +54,7 @@ struct OpenAlDevice::Impl {
     std::string name;
     bool floatBuffers = false;
     bool warnedFull = false;
+    size_t sourcesMade = 0;
     std::vector<Slot> slots;
     std::vector<ALuint> freeSources;
     std::unordered_map<const AudioClip*, Buffer> buffers;
@@ -57,9 +62,8 @@ struct OpenAlDevice::Impl {
     ~Impl() {
         if (context != nullptr) {
             alcMakeContextCurrent(context);
-            for (const Slot& slot : slots) {
-                alSourceStop(slot.source);
-                alDeleteSources(1, &slot.source);
+            for (Slot& slot : slots) {
+                Release(slot);
             }
             if (!freeSources.empty()) {
                 alDeleteSources(static_cast<ALsizei>(freeSources.size()), freeSources.data());
@@ -75,14 +79,16 @@ struct OpenAlDevice::Impl {
         }
     }
 
-    bool CreateContext(const ALCint* attributes) {
-        context = alcCreateContext(device, attributes);
+    bool CreateContext(std::vector<ALCint> attributes) {
+        attributes.insert(attributes.end(), {ALC_MONO_SOURCES, static_cast<ALCint>(kMaxSources),
+                                             ALC_STEREO_SOURCES, 32, 0});
+        context = alcCreateContext(device, attributes.data());
         if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
             log::Warning("Audio: OpenAL could not make a context (error {:#x})",
                          alcGetError(device));
             return false;
         }
-        // The engine works out distance and direction itself and hands over gain and pan.
+        // The engine works out distance and direction itself and hands over two gains.
         alDistanceModel(AL_NONE);
         floatBuffers = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
         return true;
@@ -145,10 +151,9 @@ struct OpenAlDevice::Impl {
             freeSources.pop_back();
             return source;
         }
-        if (slots.size() >= kMaxSources) {
+        if (sourcesMade >= kMaxSources) {
             if (!warnedFull) {
-                log::Warning("Audio: more than {} sounds at once; the rest stay silent",
-                             kMaxSources);
+                log::Warning("Audio: too many sounds at once; the rest stay silent");
                 warnedFull = true;
             }
             return 0;
@@ -159,34 +164,71 @@ struct OpenAlDevice::Impl {
         if (alGetError() != AL_NO_ERROR) {
             return 0;
         }
+        ++sourcesMade;
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(source, AL_MAX_GAIN, 16.0f);
         return source;
     }
 
     void Release(Slot& slot) {
-        alSourceStop(slot.source);
-        alSourcei(slot.source, AL_BUFFER, 0);
-        freeSources.push_back(slot.source);
-        slot.source = 0;
+        for (int i = 0; i < slot.count; ++i) {
+            alSourceStop(slot.sources[i]);
+            alSourcei(slot.sources[i], AL_BUFFER, 0);
+            freeSources.push_back(slot.sources[i]);
+            slot.sources[i] = 0;
+        }
+        slot.count = 0;
         slot.clip.reset();
     }
 
-    static void Apply(ALuint source, const VoiceState& voice) {
-        alSourcef(source, AL_GAIN, voice.Gain);
-        if (voice.Pitch > 0.0f) {
-            alSourcef(source, AL_PITCH, voice.Pitch);
+    static void Apply(const Slot& slot, const VoiceState& voice) {
+        for (int i = 0; i < slot.count; ++i) {
+            const ALuint source = slot.sources[i];
+            // A stereo clip is one source playing both channels; it cannot be panned here.
+            const float gain =
+                slot.count == 2 ? voice.Gains[i] : std::max(voice.Gains[0], voice.Gains[1]);
+            alSourcef(source, AL_GAIN, gain);
+            if (voice.Pitch > 0.0f) {
+                alSourcef(source, AL_PITCH, voice.Pitch);
+            }
+            alSourcei(source, AL_LOOPING, voice.Loop ? AL_TRUE : AL_FALSE);
         }
-        alSourcei(source, AL_LOOPING, voice.Loop ? AL_TRUE : AL_FALSE);
-        // Pan as a direction on the horizontal circle in front: OpenAL looks down -Z.
-        const float pan = std::clamp(voice.Pan, -1.0f, 1.0f);
-        alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
     }
 
-    static ALint StateOf(ALuint source) {
+    static ALint StateOf(const Slot& slot) {
         ALint state = AL_STOPPED;
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        alGetSourcei(slot.sources[0], AL_SOURCE_STATE, &state);
         return state;
+    }
+
+    bool Start(const VoiceState& voice, bool play) {
+        const ALuint buffer = BufferFor(voice.Clip);
+        if (buffer == 0) {
+            return false;
+        }
+        Slot slot;
+        slot.voiceId = voice.Id;
+        slot.clip = voice.Clip;
+        const int wanted = voice.Clip->GetChannels() == 1 ? 2 : 1;
+        for (int i = 0; i < wanted; ++i) {
+            slot.sources[i] = AcquireSource();
+            if (slot.sources[i] == 0) {
+                Release(slot);
+                return false;
+            }
+            slot.count = i + 1;
+            alSourcei(slot.sources[i], AL_BUFFER, static_cast<ALint>(buffer));
+            alSource3f(slot.sources[i], AL_POSITION, wanted == 1 ? 0.0f : (i == 0 ? -1.0f : 1.0f),
+                       0.0f, 0.0f);
+            alSourcef(slot.sources[i], AL_SEC_OFFSET, static_cast<float>(voice.Position));
+        }
+        Apply(slot, voice);
+        if (play) {
+            alSourcePlayv(slot.count, slot.sources);  // together, so the two halves stay aligned
+        }
+        slot.seen = true;
+        slots.push_back(std::move(slot));
+        return true;
     }
 
     void Submit(std::span<const VoiceState> voices, std::span<const VoiceEnd> ended) {
@@ -196,7 +238,7 @@ struct OpenAlDevice::Impl {
         }
         for (const VoiceEnd& end : ended) {
             for (Slot& slot : slots) {
-                if (slot.voiceId == end.Id && slot.source != 0) {
+                if (slot.voiceId == end.Id && slot.count > 0) {
                     if (end.Finished) {
                         slot.finishing = true;  // let OpenAL play its last few milliseconds
                     } else {
@@ -207,49 +249,31 @@ struct OpenAlDevice::Impl {
         }
         for (const VoiceState& voice : voices) {
             auto it = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
-                return s.voiceId == voice.Id && s.source != 0 && !s.finishing;
+                return s.voiceId == voice.Id && s.count > 0 && !s.finishing;
             });
             const bool wantPlaying = !voice.Paused && voice.Pitch > 0.0f;
             if (it == slots.end()) {
-                const ALuint buffer = BufferFor(voice.Clip);
-                if (buffer == 0) {
-                    continue;
-                }
-                const ALuint source = AcquireSource();
-                if (source == 0) {
-                    continue;
-                }
-                alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-                Apply(source, voice);
-                alSourcef(source, AL_SEC_OFFSET, static_cast<float>(voice.Position));
-                if (wantPlaying) {
-                    alSourcePlay(source);
-                }
-                slots.push_back({source, voice.Id, voice.Clip, false, true});
+                Start(voice, wantPlaying);
                 continue;
             }
             it->seen = true;
-            Apply(it->source, voice);
-            const ALint state = StateOf(it->source);
+            Apply(*it, voice);
+            const ALint state = StateOf(*it);
             if (wantPlaying && (state == AL_PAUSED || state == AL_INITIAL)) {
-                alSourcePlay(it->source);
+                alSourcePlayv(it->count, it->sources);
             } else if (!wantPlaying && state == AL_PLAYING) {
-                alSourcePause(it->source);
+                alSourcePausev(it->count, it->sources);
             }
         }
         for (Slot& slot : slots) {
-            if (slot.source == 0) {
+            if (slot.count == 0) {
                 continue;
             }
-            if (slot.finishing) {
-                if (StateOf(slot.source) != AL_PLAYING) {
-                    Release(slot);
-                }
-            } else if (!slot.seen) {
+            if (slot.finishing ? StateOf(slot) != AL_PLAYING : !slot.seen) {
                 Release(slot);
             }
         }
-        std::erase_if(slots, [](const Slot& s) { return s.source == 0; });
+        std::erase_if(slots, [](const Slot& s) { return s.count == 0; });
         PruneBuffers();
     }
 };
@@ -265,7 +289,7 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Open() {
         log::Warning("Audio: OpenAL found no output device");
         return nullptr;
     }
-    if (!impl->CreateContext(nullptr)) {
+    if (!impl->CreateContext({})) {
         return nullptr;
     }
     const ALCchar* specifier = alcGetString(impl->device, ALC_DEVICE_SPECIFIER);
@@ -288,16 +312,10 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::OpenLoopback(int sampleRate) {
     }
     impl->renderSamples =
         LoadFunction<LPALCRENDERSAMPLESSOFT>(impl->device, "alcRenderSamplesSOFT");
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 sampleRate,
-                                 ALC_HRTF_SOFT,
-                                 ALC_FALSE,
-                                 0};
-    if (impl->renderSamples == nullptr || !impl->CreateContext(attributes)) {
+    if (impl->renderSamples == nullptr ||
+        !impl->CreateContext({ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                              ALC_FLOAT_SOFT, ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT,
+                              ALC_FALSE})) {
         return nullptr;
     }
     impl->name = "OpenAL Soft: loopback";
@@ -323,7 +341,11 @@ bool OpenAlDevice::Render(std::span<float> interleavedStereo) {
 }
 
 size_t OpenAlDevice::GetActiveSourceCount() const {
-    return mImpl->slots.size();
+    size_t count = 0;
+    for (const Impl::Slot& slot : mImpl->slots) {
+        count += static_cast<size_t>(slot.count);
+    }
+    return count;
 }
 
 }  // namespace engine::audio

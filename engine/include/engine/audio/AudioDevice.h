@@ -9,7 +9,7 @@ namespace engine::audio {
 
 class AudioClip;
 
-/// What a device is told about one sound each frame. Gain, pan and pitch are final: the
+/// What a device is told about one sound each frame. Gains and pitch are final: the
 /// AudioSystem has already applied volumes, mixer groups, distance and direction.
 struct VoiceState {
     /// New for every start of a sound; a device keeps its own playback per id.
@@ -17,9 +17,8 @@ struct VoiceState {
     std::shared_ptr<const AudioClip> Clip;
     /// Seconds into the clip where the engine's playback stands.
     double Position = 0.0;
-    float Gain = 1.0f;
-    /// -1 = left only, 0 = centre, 1 = right only.
-    float Pan = 0.0f;
+    /// Linear gain of the left and right output; a mono clip plays into both.
+    float Gains[2] = {1.0f, 1.0f};
     /// Playback-rate factor; 0 holds the sound.
     float Pitch = 1.0f;
     bool Loop = false;

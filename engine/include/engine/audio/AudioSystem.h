@@ -79,7 +79,6 @@ private:
     struct VoiceMix {
         float gain[2];
         float pitch;
-        float pan;
     };
 
     uint64_t NewVoiceId() { return mNextVoiceId++; }

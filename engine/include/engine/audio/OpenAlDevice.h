@@ -8,8 +8,8 @@
 
 namespace engine::audio {
 
-/// Plays the engine's sounds through OpenAL Soft: one OpenAL source per playing sound, its
-/// gain, pan and pitch taken from the engine each frame.
+/// Plays the engine's sounds through OpenAL Soft, taking each sound's left and right gains
+/// and pitch from the engine every frame, so that it sounds as the engine's own mix.
 class OpenAlDevice final : public AudioDevice {
     struct Key {};
 
@@ -29,7 +29,7 @@ public:
     void Submit(std::span<const VoiceState> voices, std::span<const VoiceEnd> ended) override;
     /// Loopback devices only: fills interleaved stereo floats. False on a playback device.
     bool Render(std::span<float> interleavedStereo);
-    /// OpenAL sources in use (playing, paused or finishing).
+    /// OpenAL sources in use (playing, paused or finishing); a mono sound uses two.
     size_t GetActiveSourceCount() const;
 
 private:
