@@ -21,8 +21,9 @@ namespace openmoto {
 ///
 /// A slot that cannot be decoded on load is copied to "<slot key>.corrupt" (".corrupt.2" ...
 /// when an older, different copy is still kept) and starts from its default record; the
-/// copies are deleted once the slot has since been saved successfully twice in one run.
-/// Main thread only; the store must outlive the manager.
+/// copies are deleted once the slot has since been saved successfully twice in one run. When
+/// not even a copy can be written, the slot is not saved again in that run, so its stored
+/// text is never lost. Main thread only; the store must outlive the manager.
 class SaveDataManager {
 public:
     /// The slots; the preference key of each is its name exactly.
