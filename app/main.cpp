@@ -1,12 +1,17 @@
 // The openmoto executable: sets up the platform services, loads the first scene and runs
 // the frame loop until the player (or --frames) ends it.
 
+#include "demo/DemoScene.h"
+
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/input/PlatformEvents.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/SqlitePreferenceStore.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +38,33 @@ struct Options {
     int64_t frames = -1;
     double fixedFrameSeconds = 0.0;
     std::string dataDir;
+    bool demo = false;
+    std::string screenshot;
+    std::string fontPath;
+};
+
+// SDL's scan code of F12 (SDL_SCANCODE_F12); the app itself does not include SDL.
+constexpr int kScreenshotScanCode = 69;
+
+/// Saves a screenshot into the data folder when the player presses F12.
+class ScreenshotKey final : public engine::input::PlatformEventListener {
+public:
+    ScreenshotKey(engine::render::Renderer& renderer, const engine::platform::DataFolder& folder)
+        : mRenderer(renderer), mFolder(folder) {}
+    void OnPlatformEvent(const engine::input::PlatformEvent& event) override {
+        const auto* key = std::get_if<engine::input::KeyEvent>(&event);
+        if (key == nullptr || !key->down || key->repeat || key->scanCode != kScreenshotScanCode) {
+            return;
+        }
+        const std::time_t now = std::time(nullptr);
+        char stamp[32] = {};
+        std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", std::localtime(&now));
+        mRenderer.RequestScreenshot(mFolder.PathOf(std::string("screenshot-") + stamp + ".png"));
+    }
+
+private:
+    engine::render::Renderer& mRenderer;
+    const engine::platform::DataFolder& mFolder;
 };
 
 /// The first scene until the game's own scenes exist: one node that reports the start.
@@ -86,8 +119,18 @@ int Run(const Options& options) {
     }
 
     std::unique_ptr<engine::render::Window> window;
+    engine::render::WindowSettings windowSettings;
+    if (preferences != nullptr) {
+        windowSettings = engine::render::WindowSettings::Load(*preferences);
+    }
+    if (!options.screenshot.empty()) {
+        // Screenshots are compared between runs, so they always have the default size.
+        windowSettings.width = 1280;
+        windowSettings.height = 720;
+        windowSettings.fullscreen = false;
+    }
     if (!options.headless) {
-        window = engine::render::Window::Open({});
+        window = engine::render::Window::Open(windowSettings);
         if (window == nullptr) {
             engine::log::Error("No window could be opened; try --headless");
             return 1;
@@ -103,29 +146,67 @@ int Run(const Options& options) {
     // Vsync paces a window where the driver offers it; this caps the rest (and headless
     // bots) so that an idle menu does not spin a core.
     scene.GetTime().SetTargetFrameRate(60);
+
+    std::unique_ptr<engine::render::RenderBackend> backend;
+    if (window != nullptr) {
+        backend = engine::render::MakeGlBackend();
+        if (backend == nullptr) {
+            engine::log::Error("The renderer could not start on this graphics driver");
+            return 1;
+        }
+    }
+    engine::render::Renderer renderer(scene, std::move(backend));
+    engine::ui::UiSettings uiSettings;
+    uiSettings.fontPath = options.fontPath;
+    if (std::error_code ec; fs::is_directory(fs::path(OPENMOTO_CONTENT_DIR) / "ui", ec)) {
+        uiSettings.spriteFolder = fs::path(OPENMOTO_CONTENT_DIR) / "ui";
+    }
+    engine::ui::UiSystem ui(scene, &renderer, uiSettings);
+    // Headless runs have no window; scripted runs inject their events here.
+    engine::input::PlatformEventHub headlessEvents;
+    engine::input::PlatformEventHub& events =
+        window != nullptr ? window->GetEvents() : headlessEvents;
+    events.AddListener(ui);
+    ScreenshotKey screenshotKey(renderer, dataFolder);
+    events.AddListener(screenshotKey);
+
     RegisterScenes(scene.GetSceneLibrary());
-    if (!scene.LoadSceneNow("Boot")) {
+    openmoto::demo::RegisterDemoScene(scene.GetSceneLibrary());
+    if (!scene.LoadSceneNow(options.demo ? "Demo" : "Boot")) {
         return 1;
     }
     scene.MarkLevelLoaded();
     scene.SendApplicationFocus(true);
     scene.SendApplicationPause(false);
 
+    int64_t frames = options.frames;
+    if (!options.screenshot.empty() && frames < 0) {
+        frames = 60;
+        engine::log::Info("--screenshot without --frames: the picture is taken at frame 60");
+    }
+    if (!options.screenshot.empty() && window == nullptr) {
+        engine::log::Warning("--screenshot does nothing in a headless run");
+    }
     FramePacer pacer(fixedFrames ? 0 : scene.GetTime().GetTargetFrameRate());
     int64_t frame = 0;
     while (!scene.IsQuitRequested() && !gStopSignal) {
-        if (options.frames >= 0 && frame >= options.frames) {
+        if (frames >= 0 && frame >= frames) {
             break;
         }
-        if (window != nullptr && !window->PumpEvents()) {
-            break;
+        if (window != nullptr) {
+            if (!window->PumpEvents()) {
+                break;
+            }
+            renderer.SetScreenSize(window->GetDrawableWidth(), window->GetDrawableHeight());
         }
         if (fixedFrames) {
             manualClock.Advance(options.fixedFrameSeconds);
         }
+        if (!options.screenshot.empty() && frame == frames - 1 && window != nullptr) {
+            renderer.RequestScreenshot(options.screenshot);
+        }
         scene.RunFrame();
         if (window != nullptr) {
-            window->Clear(0.08f, 0.09f, 0.12f);
             window->Present();
         }
         pacer.Wait();
@@ -134,7 +215,12 @@ int Run(const Options& options) {
     engine::log::Info("Stopping after {} frames ({:.2f} s of game time)", frame,
                       scene.GetTime().GetTime());
     scene.Quit();
+    events.RemoveListener(screenshotKey);
+    events.RemoveListener(ui);
     if (preferences != nullptr) {
+        if (window != nullptr && options.screenshot.empty()) {
+            window->GetSettings().Save(*preferences);
+        }
         preferences->Flush();
     }
     return 0;
@@ -153,6 +239,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--data-dir", options.dataDir,
                    "Folder for preferences, saves and the log (default: the user data folder)");
+    app.add_flag("--demo", options.demo, "Show the renderer and interface demo scene");
+    app.add_option("--screenshot", options.screenshot,
+                   "Write the last frame of the run (see --frames) to this PNG file");
+    app.add_option("--font", options.fontPath,
+                   "Font file for the interface (default: the system's CJK font)");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, OnStopSignal);
