@@ -297,8 +297,8 @@ void InputService::SettleFrame(float dt) {
     }
 }
 
-void InputService::ReportOnce(std::string_view name, std::string_view message) const {
-    if (mReportedNames.emplace(name).second) {
+void InputService::ReportOnce(const std::string& key, std::string_view message) const {
+    if (mReportedNames.insert(key).second) {
         log::Error("{}", message);
     }
 }
@@ -306,7 +306,8 @@ void InputService::ReportOnce(std::string_view name, std::string_view message) c
 const InputService::AxisState* InputService::FindAxis(std::string_view axisName) const {
     const auto it = mAxisStates.find(axisName);
     if (it == mAxisStates.end()) {
-        ReportOnce(axisName, fmt::format("Input axis \"{}\" is not defined", axisName));
+        ReportOnce(std::string("axis:") + std::string(axisName),
+                   fmt::format("Input axis \"{}\" is not defined", axisName));
         return nullptr;
     }
     return &it->second;
@@ -348,7 +349,7 @@ bool InputService::ReadName(std::string_view inputName, Pick pick) const {
         it = mParsedNames.emplace(std::string(inputName), ParseInputName(inputName)).first;
     }
     if (!it->second) {
-        ReportOnce(inputName,
+        ReportOnce("input:" + std::string(inputName),
                    fmt::format("\"{}\" is not the name of a key or controller button", inputName));
         return false;
     }

@@ -84,9 +84,11 @@ TEST_F(InputServiceTest, UnknownNamesAreLoggedOnce) {
     EXPECT_EQ(input.GetAxis("Steer"), 0.0f);
     EXPECT_EQ(input.GetAxisRaw("Steer"), 0.0f);
     EXPECT_FALSE(input.GetButton("Steer"));
-    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_FALSE(input.GetKey("Steer")) << "no axis, and no key either: reported as such";
+    ASSERT_EQ(capture.Entries().size(), 3u);
     EXPECT_TRUE(capture.Contains(log::Level::Error, "\"lft\" is not the name of a key"));
     EXPECT_TRUE(capture.Contains(log::Level::Error, "Input axis \"Steer\" is not defined"));
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "\"Steer\" is not the name of a key"));
 }
 
 TEST_F(InputServiceTest, KeyAxisSmoothsWithUnscaledTime) {

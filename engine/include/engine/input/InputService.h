@@ -152,8 +152,8 @@ private:
     template <class Pick>
     bool ReadName(std::string_view inputName, Pick pick) const;
     const AxisState* FindAxis(std::string_view axisName) const;
-    /// Logs `message` the first time it is asked to for `name`.
-    void ReportOnce(std::string_view name, std::string_view message) const;
+    /// Logs `message` the first time it is asked to for `key`.
+    void ReportOnce(const std::string& key, std::string_view message) const;
 
     AxisTable mAxes;
     NameMap<AxisState> mAxisStates;
