@@ -1,0 +1,46 @@
+#pragma once
+
+#include "game/ui/ScreenManager.h"
+
+#include <array>
+
+namespace engine {
+class Node;
+namespace ui {
+class Label;
+class Panel;
+}  // namespace ui
+}  // namespace engine
+
+namespace openmoto {
+
+class IngameLabelManager;
+class IngameMessageManager;
+class MessagePopupManager;
+
+/// What BuildGameUi made; every pointer belongs to the scene.
+struct GameUi {
+    engine::Node* Root = nullptr;  ///< carries the UiRoot
+    /// The root of each screen, index = ScreenType value; all start hidden.
+    std::array<engine::Node*, ScreenManager::kScreenCount> Screens{};
+    engine::Node* Popup = nullptr;
+    engine::Node* Toast = nullptr;
+    engine::ui::Label* SpeedLabel = nullptr;
+    engine::ui::Label* SirenLabel = nullptr;
+    ScreenManager* Screen = nullptr;
+    MessagePopupManager* Popups = nullptr;
+    IngameMessageManager* Messages = nullptr;
+    IngameLabelManager* Labels = nullptr;
+};
+
+/// The title shown on a screen's placeholder root.
+const char* ScreenTitle(ScreenManager::ScreenType screen);
+
+/// Creates the game scene's interface under `parent`: a UiRoot node holding the 13 screen
+/// roots (each with its title), the popup, the toast and the two in-level labels, and the
+/// four interface managers on it with their references set. Build it under a node that is
+/// not yet active (a scene builder's staging node) so that the managers wake with their
+/// references in place.
+GameUi BuildGameUi(engine::Node& parent);
+
+}  // namespace openmoto
