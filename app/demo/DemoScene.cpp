@@ -92,12 +92,11 @@ private:
     float mTime = 0.0f;
 };
 
-Node* AddBox(Scene& scene, Node* parent, const char* name, const Vec3& position, const Vec3& size,
-             const Color& color) {
+MeshRenderer* AddBox(Scene& scene, Node* parent, const char* name, const Vec3& position,
+                     const Vec3& size, const Color& color) {
     Node* node = scene.CreateNode(name, parent);
     node->SetLocalPosition(position + Vec3(0.0f, size.y * 0.5f, 0.0f));
-    node->AddComponent<MeshRenderer>(MeshBuilder::Box(size), Material::Create(color));
-    return node;
+    return node->AddComponent<MeshRenderer>(MeshBuilder::Box(size), Material::Create(color));
 }
 
 std::shared_ptr<Mesh> BuildBike() {
@@ -166,7 +165,6 @@ void BuildWorld(Scene& scene, Node& root) {
     for (int i = -30; i <= 60; i += 3) {
         AddBox(scene, &root, "Lane mark", Vec3(0.0f, 0.0f, static_cast<float>(i) * 5.0f),
                Vec3(0.15f, 0.03f, 2.5f), Color::FromHex(0xE8E4D0))
-            ->GetComponent<MeshRenderer>()
             ->SetCastShadows(false);
     }
     const Color facades[] = {Color::FromHex(0xC9B79C), Color::FromHex(0x9FB4C7),
@@ -182,10 +180,11 @@ void BuildWorld(Scene& scene, Node& root) {
         }
     }
     for (int i = 0; i < 10; ++i) {
-        Node* crate = AddBox(scene, &root, "Crate",
-                             Vec3(-6.0f + static_cast<float>(i % 3) * 1.3f, 0.0f,
-                                  4.0f + static_cast<float>(i / 3) * 1.3f),
-                             Vec3(1.0f), Color::FromHex(0xC08A3E));
+        Node* crate = &AddBox(scene, &root, "Crate",
+                              Vec3(-6.0f + static_cast<float>(i % 3) * 1.3f, 0.0f,
+                                   4.0f + static_cast<float>(i / 3) * 1.3f),
+                              Vec3(1.0f), Color::FromHex(0xC08A3E))
+                           ->GetNode();
         crate->SetLocalEulerAngles(Vec3(0.0f, static_cast<float>(i) * 17.0f, 0.0f));
     }
     Node* pillar = scene.CreateNode("Beacon", &root);

@@ -495,6 +495,7 @@ public:
     }
 
     int GetDrawCallCount() const override { return mDrawCalls; }
+    void Finish() override { glFinish(); }
 
 private:
     struct GpuMesh {

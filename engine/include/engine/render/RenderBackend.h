@@ -78,6 +78,8 @@ public:
     /// The finished frame (before it is shown); nullopt where nothing is drawn.
     virtual std::optional<Image> ReadFrame() { return std::nullopt; }
     virtual void EndFrame() {}
+    /// Waits until the GPU has drawn everything issued (for measurements).
+    virtual void Finish() {}
     /// Draw calls issued in the last frame.
     virtual int GetDrawCallCount() const { return 0; }
 };
