@@ -131,14 +131,14 @@ void BuildWorld(Scene& scene, Node& root) {
     }
     Node* cameraNode = scene.CreateNode("Main Camera", &root);
     cameraNode->SetTag("MainCamera");
-    cameraNode->SetLocalPosition(Vec3(-3.6f, 2.6f, -5.0f));
-    cameraNode->LookAt(Vec3(1.2f, 0.7f, 4.5f));
+    cameraNode->SetLocalPosition(Vec3(-4.2f, 2.4f, -3.2f));
+    cameraNode->LookAt(Vec3(1.0f, 0.8f, 6.0f));
     Camera* camera = cameraNode->AddComponent<Camera>();
     camera->SetFieldOfView(55.0f);
     camera->SetFarClipPlane(600.0f);
 
     Node* sun = scene.CreateNode("Sun", &root);
-    sun->SetLocalEulerAngles(Vec3(42.0f, -35.0f, 0.0f));
+    sun->SetLocalEulerAngles(Vec3(38.0f, -25.0f, 0.0f));
     sun->AddComponent<Light>()->SetShadowStrength(0.75f);
 
     Node* ground = scene.CreateNode("Ground", &root);
@@ -188,17 +188,17 @@ void BuildWorld(Scene& scene, Node& root) {
         crate->SetLocalEulerAngles(Vec3(0.0f, static_cast<float>(i) * 17.0f, 0.0f));
     }
     Node* pillar = scene.CreateNode("Beacon", &root);
-    pillar->SetLocalPosition(Vec3(5.0f, 1.2f, 9.0f));
+    pillar->SetLocalPosition(Vec3(-1.5f, 1.2f, 9.0f));
     pillar->AddComponent<MeshRenderer>(MeshBuilder::Cylinder(0.35f, 2.4f, 24),
                                        Material::Create(Color::FromHex(0xF2B632)));
     Node* ball = scene.CreateNode("Ball", &root);
-    ball->SetLocalPosition(Vec3(5.0f, 3.0f, 9.0f));
+    ball->SetLocalPosition(Vec3(-1.5f, 3.0f, 9.0f));
     ball->AddComponent<MeshRenderer>(MeshBuilder::Sphere(0.6f),
                                      Material::Create(Color::FromHex(0x3C8DDE)));
 
     Node* bike = scene.CreateNode("Bike", &root);
     bike->SetLocalPosition(Vec3(0.8f, 0.0f, 2.0f));
-    bike->SetLocalEulerAngles(Vec3(0.0f, 28.0f, 0.0f));
+    bike->SetLocalEulerAngles(Vec3(0.0f, 62.0f, 0.0f));
     bike->AddComponent<MeshRenderer>(BuildBike(), Material::Create());
 
     // Smoke from the exhaust; a child emitter throws sparks, started together by Play.
@@ -206,13 +206,13 @@ void BuildWorld(Scene& scene, Node& root) {
     exhaust->SetLocalPosition(Vec3(0.18f, 0.45f, -0.95f));
     exhaust->SetLocalEulerAngles(Vec3(-60.0f, 0.0f, 0.0f));
     ParticleEmitter* smoke = exhaust->AddComponent<ParticleEmitter>();
-    smoke->SetStartColor(Color(0.55f, 0.56f, 0.6f, 0.55f));
-    smoke->SetRate(28.0f);
+    smoke->SetStartColor(Color(0.55f, 0.56f, 0.6f, 0.4f));
+    smoke->SetRate(16.0f);
     smoke->startSpeed = 1.6f;
     smoke->gravityModifier = -0.05f;
     smoke->lifetime = 2.2f;
     smoke->startSize = 0.25f;
-    smoke->endSize = 1.6f;
+    smoke->endSize = 1.2f;
     Node* sparks = scene.CreateNode("Sparks", exhaust);
     ParticleEmitter* spark = sparks->AddComponent<ParticleEmitter>();
     spark->SetStartColor(Color(1.0f, 0.62f, 0.15f, 0.9f));
