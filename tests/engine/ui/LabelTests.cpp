@@ -1,6 +1,8 @@
 #include "UiFixture.h"
 
+#include "engine/core/Log.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
@@ -131,6 +133,50 @@ TEST_F(LabelTest, HiddenOrTransparentWidgetsDrawNothing) {
     label->GetNode().SetActive(false);
     ui.BuildOverlay(list, 1280, 720);
     EXPECT_TRUE(list.IsEmpty());
+}
+
+}  // namespace
+}  // namespace engine::ui::testing
+
+namespace engine::ui::testing {
+namespace {
+
+class PictureTest : public UiTest {};
+
+TEST_F(PictureTest, SlicedSpritesKeepTheirBordersAndUnknownNamesWarnOnce) {
+    Sprite* panel = AddWidget<Sprite>("Panel", nullptr, Vec2(0.0f), Vec2(300.0f, 100.0f));
+    panel->SetSpriteName("Panel");
+    panel->SetType(Sprite::Type::Sliced);
+    std::vector<UiQuad> quads;
+    panel->Fill(quads, 1.0f);
+    ASSERT_EQ(quads.size(), 9u);
+    // The bottom-left corner piece keeps the sprite's 20-pixel border.
+    EXPECT_FLOAT_EQ(quads[0].corners[1].x - quads[0].corners[0].x, 20.0f);
+    EXPECT_FLOAT_EQ(quads[0].corners[0].y - quads[0].corners[3].y, 20.0f);
+
+    Sprite* missing = AddWidget<Sprite>("Missing", nullptr, Vec2(0.0f), Vec2(10.0f));
+    missing->SetSpriteName("No Such Sprite");
+    log::Capture capture;
+    render::DrawList2D list;
+    ui.BuildOverlay(list, 1280, 720);
+    ui.BuildOverlay(list, 1280, 720);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+}
+
+TEST_F(PictureTest, TextureWidgetsShowTheirImageOrNothing) {
+    TextureWidget* advert =
+        AddWidget<TextureWidget>("Advert", nullptr, Vec2(0.0f), Vec2(200.0f, 100.0f));
+    std::vector<UiQuad> quads;
+    advert->Fill(quads, 1.0f);
+    EXPECT_TRUE(quads.empty());
+    auto texture = render::Texture::Create(render::Image(2, 2, Color::White()));
+    advert->SetTexture(texture);
+    advert->SetUvRect(glm::vec4(0.5f, 0.0f, 0.5f, 1.0f));
+    advert->Fill(quads, 1.0f);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].texture, texture.get());
+    EXPECT_EQ(quads[0].uvs[0], Vec2(0.5f, 0.0f));
+    EXPECT_EQ(quads[0].uvs[2], Vec2(1.0f, 1.0f));
 }
 
 }  // namespace
