@@ -8,12 +8,6 @@
 //   2, 3: the rest is a stored text, decrypted.
 // Whatever decodes must survive a write and a second read unchanged.
 
-#include <cstdint>
-#include <cstdlib>
-#include <span>
-#include <string>
-#include <vector>
-
 #include "engine/core/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "game/persistence/ByteBuffer.h"
@@ -21,6 +15,12 @@
 #include "game/persistence/NrbfWriter.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SlotText.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
