@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Node.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Types.h"
+#include "game/core/ControlMethods.h"
+#include "game/core/SpawnPositions.h"
+
+#include <chrono>
+#include <vector>
+
+namespace engine::ui {
+class Tween;
+}
+
+namespace openmoto {
+
+/// The spine of the game scene: pause and temporary mute, the backscreen, the control
+/// method and the touch/controller interface modes, play-time accounting with its two
+/// one-time nudges, the back key, the controller shortcuts and the outward links; also the
+/// moves between menus and levels. One per game scene, reached through `Instance`.
+class GameManager : public engine::Copyable<GameManager> {
+public:
+    using ControlMethods = openmoto::ControlMethods;
+
+    /// After the input manager has read the frame, before the screens react to it.
+    static constexpr int kExecutionOrder = -50;
+
+    /// The game's one manager; the first one created stays, cleared when it is destroyed.
+    static GameManager* Instance;
+
+    // Scene data, wired by the scene builder.
+
+    /// The on-screen driving buttons: shown for Joystick, hidden for Tilt, left alone
+    /// while a game controller is active.
+    engine::Ref<engine::Node> ButtonControlsContainer;
+    /// Level entry shows the control-selection screen every time (unless a controller is
+    /// active).
+    bool AlwaysAskControlSelection = false;
+    /// Television build: fuel never drains and level entry waits longer.
+    bool IsAndroidTVBuild = false;
+    /// One root per map, index = map id; each map scene replaces its placeholder.
+    std::vector<engine::Ref<engine::Node>> MapObjects;
+    openmoto::SpawnPositions SpawnPositions;
+    /// Interface objects that differ between touch and controller mode: empty, or at least
+    /// three; the one at index 9 (when present) shows only in controller mode.
+    std::vector<engine::Ref<engine::Node>> ControllerInputToggleObjects;
+    /// The flashing highlight of the in-game bike-select button; its node carries the
+    /// flashed widget.
+    engine::Ref<engine::ui::Tween> BikeSelectFlash;
+    /// The "more games" panel.
+    engine::Ref<engine::Node> Agree;
+
+    // State; none of it is saved.
+
+    bool IsPaused = false;
+    float TimescaleBeforePause = 0.0f;
+    bool MutedStateBeforePause = false;
+    bool IsMuted = false;
+    bool IsBackscreenOpen = false;
+    bool WasPausedBeforeBackscreen = false;
+    ControlMethods SelectedControlMethod = ControlMethods::Joystick;
+    /// Active state the first toggle object had at creation: the state that means touch
+    /// mode is showing.
+    bool TouchModeFirstObjRef = false;
+    /// Set by both level starts; read by level entry.
+    bool InterstitialWanted = false;
+    /// Map of the current or last level.
+    int ActiveMapID = 0;
+    /// Both map scenes are loaded and map 0 is shown.
+    bool IsMapsReady = false;
+    /// 1970-01-01 00:00:00 UTC; vehicle unlock times are whole seconds since it.
+    std::chrono::system_clock::time_point EpochStart{};
+    /// Game seconds since the level became playable.
+    float TimeSinceLevelEnter = 0.0f;
+
+    GameManager() = default;
+    GameManager(const GameManager& other) = default;
+    ~GameManager() override;
+
+    void SetPausedState(bool PauseState);
+    void TogglePausedState();
+    /// Temporary mute; the saved sound setting is not touched.
+    void SetMutedState(bool MutedState);
+    /// The quit/resume overlay, laid over the current screen.
+    void SetBackscreenState(bool BackscreenState);
+    void ToggleBackscreen();
+    void SetControlMethod(ControlMethods InMethod);
+    void SetTouchUIMode();
+    void SetControllerUIMode();
+    void SetIngameBikeSelectFlashState(bool IsFlashing);
+    /// The store page of this application, through the safe link opener.
+    void OpenRateLink();
+    /// Shows the `Agree` panel; no address is opened.
+    void OpenMoreGamesLink();
+
+    // Moves between menus and levels.
+
+    /// Loads the map scenes in the background while the menus show.
+    engine::Routine LoadMaps();
+    /// Leaves bike select: back to the level or to level select.
+    void CloseBikeSelectAction();
+    void GoLevelSelect();
+    void GoMissionSelect();
+    void GoLevelSelect5Fails();
+    /// Callbacks of the bike-select nudge.
+    void GoBikeSelectAfterAsked();
+    void NoBikeSelectAfterAsked();
+    /// Callbacks of the mission nudge.
+    void GoMissionSelectAfterAsked();
+    void NoMissionSelectAfterAsked();
+    /// Undoes a level; the caller chooses the next screen.
+    void CleanupLevel();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void BikeSelectNudge();
+    void MissionNudge();
+    void HandleBackKey();
+    void HandleControllerShortcuts();
+    /// Whether the object at index 2 of the toggle list shows touch mode.
+    bool IsTouchModeShowing() const;
+};
+
+}  // namespace openmoto
