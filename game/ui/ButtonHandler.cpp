@@ -1,13 +1,105 @@
 #include "game/ui/ButtonHandler.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/GameManager.h"
+#include "game/platform/JarLoader.h"
+#include "game/ui/MessagePopupManager.h"
+#include "game/ui/ScreenManager.h"
+
+#include <array>
 
 namespace openmoto {
 
 engine::Ref<engine::Node> ButtonHandler::apkManager;
 
+namespace {
+
+using ButtonType = ButtonHandler::ButtonType;
+using SoundList = SoundManager::SoundList;
+using ScreenType = ScreenManager::ScreenType;
+
+constexpr std::array<std::string_view, ButtonHandler::kButtonTypeCount> kButtonTypeNames = {
+    "GoMainMenu",
+    "MoreGames",
+    "NextCameraAngle",
+    "ResetVehiclePosition",
+    "PauseGame",
+    "UnPauseGame",
+    "PopupMessageYesButton",
+    "PopupMessageNoButton",
+    "FlipVehicle",
+    "BackscreenQuit",
+    "BackscreenResume",
+    "BackscreenRate",
+    "ToggleSirenStinger",
+    "ToggleSirenWail",
+    "ToggleSirenYelp",
+    "ToggleSirenOff",
+    "SelectJoystickControls",
+    "SelectTiltControls",
+    "ChangeControls",
+    "StartGameMap1",
+    "StartGameMap2",
+    "GoLevelSelect",
+    "SelectBike1",
+    "SelectBike2",
+    "SelectBike3",
+    "SelectBike4",
+    "ShowBikeSelect",
+    "DoRefuel",
+    "SelectBike",
+    "CloseBikeSelect",
+    "MissionSelectMode1",
+    "MissionSelectMode2",
+    "CompleteScreenMenu",
+    "CompleteScreenRetry",
+    "CompleteScreenNextLevel",
+    "FailScreenMenu",
+    "FailScreenChangeLevel",
+    "FailScreenRetry",
+    "ToggleArrowRelative",
+    "PrevMissionSelectPage",
+    "NextMissionSelectPage",
+    "ToggleSound",
+    "SendFeedback",
+    "DeveloperCredits",
+    "OptionsScreen",
+    "DebugToggleAdmobBanner",
+    "BackLevelSelect",
+    "RefuelBikeSelection",
+    "MediationTestSuite",
+};
+
+// Interface feedback sounds are a little quieter than the popup beep.
+constexpr float kButtonSoundVolume = 0.75f;
+
+void PlayButtonSound(SoundList sound) {
+    if (SoundManager* sounds = SoundManager::Instance) {
+        sounds->PlaySound(sound, 1.0f, kButtonSoundVolume, false);
+    }
+}
+
+void SetScreen(ScreenType screen) {
+    if (ScreenManager* screens = ScreenManager::Instance) {
+        screens->SetScreen(screen, true);
+    }
+}
+
+void ShowPopup(const std::string& title, const std::string& body) {
+    if (MessagePopupManager* popups = MessagePopupManager::Instance) {
+        popups->ShowMessage(title, body);
+    }
+}
+
+}  // namespace
+
 void ButtonHandler::CallEvent() {
-    RunAction();
+    if (RunAction() && DoHapticFeedback) {
+        JarLoader::DoHapticFeedback(1);
+    }
 }
 
 void ButtonHandler::OnControllerSelect() {
@@ -15,34 +107,140 @@ void ButtonHandler::OnControllerSelect() {
 }
 
 bool ButtonHandler::RunAction() {
-    return false;
+    GameManager* game = GameManager::Instance;
+    switch (ButtonActionType) {
+        case ButtonType::GoMainMenu:
+            PlayButtonSound(SoundList::CancelSelect);
+            if (game != nullptr) {
+                game->CleanupLevel();
+            }
+            SetScreen(ScreenType::Menu);
+            if (engine::Node* panel = apkManager.Get()) {
+                panel->SetActive(true);
+            }
+            return true;
+        case ButtonType::PopupMessageYesButton:
+            PlayButtonSound(SoundList::ConfirmSelect);
+            if (MessagePopupManager* popups = MessagePopupManager::Instance) {
+                popups->OnYesClick();
+            }
+            return true;
+        case ButtonType::PopupMessageNoButton:
+            PlayButtonSound(SoundList::CancelSelect);
+            if (MessagePopupManager* popups = MessagePopupManager::Instance) {
+                popups->OnNoClick();
+            }
+            return true;
+        case ButtonType::BackscreenQuit:
+            PlayButtonSound(SoundList::CancelSelect);
+            GetScene().RequestQuit();
+            return true;
+        case ButtonType::BackscreenResume:
+            PlayButtonSound(SoundList::CancelSelect);
+            if (game != nullptr) {
+                game->SetBackscreenState(false);
+            }
+            return true;
+        case ButtonType::BackscreenRate:
+            PlayButtonSound(SoundList::ConfirmSelect);
+            if (game != nullptr) {
+                game->OpenRateLink();
+            }
+            return true;
+        case ButtonType::ToggleSound: {
+            SoundManager* sounds = SoundManager::Instance;
+            if (sounds == nullptr) {
+                return true;
+            }
+            if (sounds->IsSoundEnabled()) {
+                sounds->MuteSound();
+                ShowPopup("Sound Muted!",
+                          "Sounds have been muted!\nThis setting has been saved, toggle sound "
+                          "again to unmute!");
+            } else {
+                sounds->UnmuteSound();
+                PlayButtonSound(SoundList::Select);
+                ShowPopup("Sound Unmuted!",
+                          "Sounds have been unmuted!\nThis setting has been saved, toggle sound "
+                          "again to mute!");
+            }
+            return true;
+        }
+        case ButtonType::OptionsScreen:
+            PlayButtonSound(SoundList::Select);
+            SetScreen(ScreenType::Options);
+            return true;
+        case ButtonType::MediationTestSuite:
+            return true;
+        case ButtonType::ResetVehiclePosition:
+        case ButtonType::SelectBike1:
+        case ButtonType::SelectBike2:
+        case ButtonType::SelectBike3:
+        case ButtonType::SelectBike4:
+        case ButtonType::DebugToggleAdmobBanner:
+            engine::log::Warning("Unknown button action!");
+            return false;
+        default:
+            // The rest arrive with level flow, vehicles, missions and bike select.
+            engine::log::Warning("Button action {} is not available in this build",
+                                 ButtonTypeName(ButtonActionType));
+            return false;
+    }
 }
 
-std::string_view ButtonHandler::ButtonTypeName(ButtonType /*type*/) {
-    return {};
+std::string_view ButtonHandler::ButtonTypeName(ButtonType type) {
+    const int index = static_cast<int>(type);
+    if (index < 0 || index >= kButtonTypeCount) {
+        return {};
+    }
+    return kButtonTypeNames[static_cast<size_t>(index)];
 }
 
-std::optional<ButtonHandler::ButtonType> ButtonHandler::ButtonTypeFromName(
-    std::string_view /*name*/) {
+std::optional<ButtonHandler::ButtonType> ButtonHandler::ButtonTypeFromName(std::string_view name) {
+    for (size_t i = 0; i < kButtonTypeNames.size(); ++i) {
+        if (kButtonTypeNames[i] == name) {
+            return static_cast<ButtonType>(i);
+        }
+    }
     return std::nullopt;
 }
 
 bool ButtonHandler::OnPress(bool pressed) {
     IsPressDown = pressed;
-    return true;
+    if (pressed && ButtonEventType == EventType::OnPress) {
+        CallEvent();
+    }
+    // Containers (a scroll view) still learn of the press.
+    return false;
 }
 
 bool ButtonHandler::OnClick() {
+    if (ButtonEventType == EventType::OnClick) {
+        CallEvent();
+    }
     return true;
 }
 
 bool ButtonHandler::OnDoubleClick() {
+    if (ButtonEventType == EventType::OnDoubleClick) {
+        CallEvent();
+    }
     return true;
 }
 
-void ButtonHandler::Update() {}
+void ButtonHandler::Update() {
+    if (ButtonEventType == EventType::OnUpdateWhilePressed && IsPressDown) {
+        CallEvent();
+    }
+}
 
-void ButtonHandler::OnEnable() {}
+void ButtonHandler::OnEnable() {
+    if (!apkManager) {
+        if (engine::Node* panel = GetScene().FindNode(kPublisherPanelName)) {
+            apkManager = panel;
+        }
+    }
+}
 
 void ButtonHandler::OnDisable() {
     IsPressDown = false;

@@ -2,22 +2,377 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Color.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/UiRoot.h"
+#include "engine/ui/Widget.h"
+#include "game/ui/ButtonHandler.h"
 #include "game/ui/IngameLabelManager.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/ui/MessagePopupManager.h"
 
+#include <string>
+
 namespace openmoto {
 
-const char* ScreenTitle(ScreenManager::ScreenType /*screen*/) {
+namespace {
+
+using engine::Color;
+using engine::Node;
+using engine::Vec2;
+using engine::Vec3;
+using engine::ui::Label;
+using engine::ui::Panel;
+using engine::ui::Sprite;
+using engine::ui::TextAlignment;
+using engine::ui::Widget;
+using Side = Widget::Side;
+using ScreenType = ScreenManager::ScreenType;
+using ButtonType = ButtonHandler::ButtonType;
+
+// Whole-panel draw order: screens below, the back-key overlay over them, then the toast, and
+// the popup over everything (it also takes every pointer event while open).
+constexpr int kBackscreenDepth = 40;
+constexpr int kToastDepth = 60;
+constexpr int kPopupDepth = 100;
+
+// Palette of the interface.
+constexpr Color kPanelColour = Color(0.07f, 0.09f, 0.14f, 0.94f);
+constexpr Color kBannerColour = Color(0.07f, 0.09f, 0.14f, 0.78f);
+constexpr Color kTitleColour = Color::FromHex(0xFFD23F);
+constexpr Color kConfirmColour = Color::FromHex(0x3CB95A);
+constexpr Color kCancelColour = Color::FromHex(0xE0523E);
+constexpr Color kNeutralColour = Color::FromHex(0xF2A51A);
+constexpr Color kButtonTextColour = Color::White();
+
+/// A widget filling `target` with insets (units) on each side.
+void AnchorFill(Widget& widget, Node* target, float inset = 0.0f) {
+    widget.SetAnchor(Side::Left, target, 0.0f, inset);
+    widget.SetAnchor(Side::Right, target, 1.0f, -inset);
+    widget.SetAnchor(Side::Bottom, target, 0.0f, inset);
+    widget.SetAnchor(Side::Top, target, 1.0f, -inset);
+}
+
+/// A fixed-size widget whose centre sits at (relX, relY) of `target` plus an offset.
+void AnchorBox(Widget& widget, Node* target, float relX, float relY, float width, float height,
+               float offsetX = 0.0f, float offsetY = 0.0f) {
+    widget.SetAnchor(Side::Left, target, relX, offsetX - width * 0.5f);
+    widget.SetAnchor(Side::Right, target, relX, offsetX + width * 0.5f);
+    widget.SetAnchor(Side::Bottom, target, relY, offsetY - height * 0.5f);
+    widget.SetAnchor(Side::Top, target, relY, offsetY + height * 0.5f);
+}
+
+Label* AddLabel(Node& parent, const char* name, const std::string& text, float size,
+                const Color& colour, int depth) {
+    Node* node = parent.GetScene().CreateNode(name, &parent);
+    Label* label = node->AddComponent<Label>();
+    label->SetFontSize(size);
+    label->SetText(text);
+    label->SetColor(colour);
+    label->SetAlignment(TextAlignment::Center);
+    label->SetDepth(depth);
+    return label;
+}
+
+struct Button {
+    Node* node = nullptr;
+    Label* caption = nullptr;
+};
+
+/// A rounded button with a centred caption and the action it runs on a click.
+Button AddButton(Node& parent, const char* name, const std::string& caption, const Color& colour,
+                 ButtonType action, float width, float height, int depth) {
+    Node* node = parent.GetScene().CreateNode(name, &parent);
+    Sprite* back = node->AddComponent<Sprite>("Button", Sprite::Type::Sliced);
+    back->SetColor(colour);
+    back->SetSize(width, height);
+    back->SetDepth(depth);
+    back->SetRaycastTarget(true);
+    node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, action);
+    Label* label = AddLabel(*node, "Caption", "[b]" + caption + "[/b]", height * 0.42f,
+                            kButtonTextColour, depth + 1);
+    label->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.45f), 1.5f);
+    label->SetOverflow(Label::Overflow::ShrinkContent);
+    label->SetSize(width - 24.0f, height - 10.0f);
+    // The button's face sits a little above its centre (the lower rim is its shadow).
+    node->Find("Caption")->SetLocalPosition(Vec3(0.0f, 2.0f, 0.0f));
+    return Button{node, label};
+}
+
+/// A screen's root: fills the interface, titled in a banner along the top.
+Node* AddScreen(Node& uiRoot, ScreenType type) {
+    engine::Scene& scene = uiRoot.GetScene();
+    Node* node = scene.CreateNode(std::string("Screen ") + ScreenTitle(type), &uiRoot);
+    Widget* area = node->AddComponent<Widget>();
+    AnchorFill(*area, &uiRoot);
+
+    Node* banner = scene.CreateNode("Banner", node);
+    Sprite* bannerBack = banner->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    bannerBack->SetColor(kBannerColour);
+    bannerBack->SetAnchor(Side::Left, node, 0.5f, -300.0f);
+    bannerBack->SetAnchor(Side::Right, node, 0.5f, 300.0f);
+    bannerBack->SetAnchor(Side::Top, node, 1.0f, -28.0f);
+    bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -112.0f);
+    Label* title = AddLabel(*banner, "Title", std::string("[b]") + ScreenTitle(type) + "[/b]",
+                            46.0f, kTitleColour, 1);
+    title->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.6f), 2.0f);
+    title->SetOverflow(Label::Overflow::ShrinkContent);
+    AnchorFill(*title, banner, 10.0f);
+    return node;
+}
+
+/// The dark veil behind a modal window: catches the pointer so nothing below reacts.
+void AddVeil(Node& parent, Node& uiRoot, float alpha) {
+    Node* veil = parent.GetScene().CreateNode("Veil", &parent);
+    Sprite* shade = veil->AddComponent<Sprite>("White", Sprite::Type::Sliced);
+    shade->SetColor(Color(0.0f, 0.0f, 0.0f, alpha));
+    shade->SetRaycastTarget(true);
+    AnchorFill(*shade, &uiRoot);
+}
+
+void BuildPopup(Node& uiRoot, GameUi& ui, MessagePopupManager& popups) {
+    engine::Scene& scene = uiRoot.GetScene();
+    Node* popup = scene.CreateNode("Popup", &uiRoot);
+    popup->AddComponent<Panel>()->SetDepth(kPopupDepth);
+    AddVeil(*popup, uiRoot, 0.55f);
+
+    constexpr float kWidth = 780.0f;
+    constexpr float kHeight = 430.0f;
+    Node* window = scene.CreateNode("Window", popup);
+    Sprite* back = window->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    back->SetColor(kPanelColour);
+    back->SetDepth(1);
+    AnchorBox(*back, &uiRoot, 0.5f, 0.5f, kWidth, kHeight);
+
+    Node* rule = scene.CreateNode("Rule", window);
+    Sprite* line = rule->AddComponent<Sprite>("White", Sprite::Type::Sliced);
+    line->SetColor(kTitleColour.WithAlpha(0.5f));
+    line->SetDepth(2);
+    line->SetAnchor(Side::Left, window, 0.0f, 40.0f);
+    line->SetAnchor(Side::Right, window, 1.0f, -40.0f);
+    line->SetAnchor(Side::Top, window, 1.0f, -92.0f);
+    line->SetAnchor(Side::Bottom, window, 1.0f, -95.0f);
+
+    Label* title = AddLabel(*window, "Title", "", 38.0f, kTitleColour, 3);
+    title->SetOverflow(Label::Overflow::ShrinkContent);
+    title->SetAnchor(Side::Left, window, 0.0f, 30.0f);
+    title->SetAnchor(Side::Right, window, 1.0f, -30.0f);
+    title->SetAnchor(Side::Top, window, 1.0f, -22.0f);
+    title->SetAnchor(Side::Bottom, window, 1.0f, -88.0f);
+
+    Label* body = AddLabel(*window, "Body", "", 28.0f, Color::FromHex(0xEDEFF4), 3);
+    body->SetOverflow(Label::Overflow::ShrinkContent);
+    body->SetLineSpacing(6.0f);
+    body->SetAnchor(Side::Left, window, 0.0f, 44.0f);
+    body->SetAnchor(Side::Right, window, 1.0f, -44.0f);
+    body->SetAnchor(Side::Top, window, 1.0f, -110.0f);
+    body->SetAnchor(Side::Bottom, window, 0.0f, 118.0f);
+
+    constexpr float kButtonWidth = 250.0f;
+    constexpr float kButtonHeight = 78.0f;
+    constexpr float kButtonRow = 62.0f;  // centre above the window's bottom edge
+    Button yes = AddButton(*window, "Yes", "", kConfirmColour, ButtonType::PopupMessageYesButton,
+                           kButtonWidth, kButtonHeight, 4);
+    AnchorBox(*yes.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
+              -150.0f, kButtonRow);
+    Button no = AddButton(*window, "No", "", kCancelColour, ButtonType::PopupMessageNoButton,
+                          kButtonWidth, kButtonHeight, 4);
+    AnchorBox(*no.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
+              150.0f, kButtonRow);
+    Button ok = AddButton(*window, "Ok", "", kNeutralColour, ButtonType::PopupMessageYesButton,
+                          kButtonWidth, kButtonHeight, 4);
+    AnchorBox(*ok.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
+              0.0f, kButtonRow);
+
+    popups.Container = popup;
+    popups.TitleLabel = title;
+    popups.BodyLabel = body;
+    popups.YesContainer = yes.node;
+    popups.NoContainer = no.node;
+    popups.OkContainer = ok.node;
+    popups.YesLabel = yes.caption;
+    popups.NoLabel = no.caption;
+    popups.OkLabel = ok.caption;
+    popup->SetActive(false);
+    ui.Popup = popup;
+}
+
+void BuildToast(Node& uiRoot, GameUi& ui, IngameMessageManager& messages) {
+    engine::Scene& scene = uiRoot.GetScene();
+    Node* toast = scene.CreateNode("Toast", &uiRoot);
+    Panel* panel = toast->AddComponent<Panel>();
+    panel->SetDepth(kToastDepth);
+    panel->SetAlpha(0.0f);
+
+    Node* plate = scene.CreateNode("Plate", toast);
+    Sprite* back = plate->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    back->SetColor(Color(0.05f, 0.06f, 0.1f, 0.82f));
+    AnchorBox(*back, &uiRoot, 0.5f, 0.76f, 640.0f, 110.0f);
+
+    Node* accent = scene.CreateNode("Accent", plate);
+    Sprite* bar = accent->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    bar->SetColor(kTitleColour);
+    bar->SetDepth(1);
+    bar->SetAnchor(Side::Left, plate, 0.0f, 10.0f);
+    bar->SetAnchor(Side::Right, plate, 0.0f, 18.0f);
+    bar->SetAnchor(Side::Bottom, plate, 0.0f, 16.0f);
+    bar->SetAnchor(Side::Top, plate, 1.0f, -16.0f);
+
+    Label* text = AddLabel(*plate, "Message", "", 30.0f, Color::White(), 2);
+    text->SetOverflow(Label::Overflow::ShrinkContent);
+    text->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.6f), 1.5f);
+    text->SetAnchor(Side::Left, plate, 0.0f, 34.0f);
+    text->SetAnchor(Side::Right, plate, 1.0f, -24.0f);
+    text->SetAnchor(Side::Bottom, plate, 0.0f, 10.0f);
+    text->SetAnchor(Side::Top, plate, 1.0f, -10.0f);
+
+    messages.MessageContainer = panel;
+    messages.MessageLabel = text;
+    ui.Toast = toast;
+}
+
+void BuildIngameLabels(Node& ingame, GameUi& ui, IngameLabelManager& labels) {
+    engine::Scene& scene = ingame.GetScene();
+    Node* plate = scene.CreateNode("Indicators", &ingame);
+    Sprite* back = plate->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    back->SetColor(kBannerColour);
+    back->SetAnchor(Side::Left, &ingame, 0.0f, 24.0f);
+    back->SetAnchor(Side::Right, &ingame, 0.0f, 344.0f);
+    back->SetAnchor(Side::Top, &ingame, 1.0f, -24.0f);
+    back->SetAnchor(Side::Bottom, &ingame, 1.0f, -124.0f);
+
+    Label* speed =
+        AddLabel(*plate, "Speed", IngameLabelManager::SpeedText(0.0f), 28.0f, Color::White(), 1);
+    speed->SetAlignment(TextAlignment::Left);
+    speed->SetOverflow(Label::Overflow::ShrinkContent);
+    speed->SetAnchor(Side::Left, plate, 0.0f, 20.0f);
+    speed->SetAnchor(Side::Right, plate, 1.0f, -16.0f);
+    speed->SetAnchor(Side::Top, plate, 1.0f, -10.0f);
+    speed->SetAnchor(Side::Bottom, plate, 0.5f, 0.0f);
+
+    Label* siren = AddLabel(*plate, "Siren", IngameLabelManager::SirenTypeName(0), 24.0f,
+                            Color::FromHex(0x9FD8FF), 1);
+    siren->SetAlignment(TextAlignment::Left);
+    siren->SetOverflow(Label::Overflow::ShrinkContent);
+    siren->SetAnchor(Side::Left, plate, 0.0f, 20.0f);
+    siren->SetAnchor(Side::Right, plate, 1.0f, -16.0f);
+    siren->SetAnchor(Side::Top, plate, 0.5f, 0.0f);
+    siren->SetAnchor(Side::Bottom, plate, 0.0f, 10.0f);
+
+    labels.SpeedLabel = speed;
+    labels.SirenLabel = siren;
+    ui.SpeedLabel = speed;
+    ui.SirenLabel = siren;
+}
+
+/// A column of buttons centred on the screen, top to bottom.
+struct MenuEntry {
+    const char* name;
+    const char* caption;
+    Color colour;
+    ButtonType action;
+};
+
+void AddButtonColumn(Node& screen, std::initializer_list<MenuEntry> entries, float centreY) {
+    constexpr float kWidth = 360.0f;
+    constexpr float kHeight = 84.0f;
+    constexpr float kGap = 22.0f;
+    const float count = static_cast<float>(entries.size());
+    float y = (count - 1.0f) * (kHeight + kGap) * 0.5f;
+    for (const MenuEntry& entry : entries) {
+        Button button = AddButton(screen, entry.name, entry.caption, entry.colour, entry.action,
+                                  kWidth, kHeight, 2);
+        AnchorBox(*button.node->GetComponent<Sprite>(), &screen, 0.5f, centreY, kWidth, kHeight,
+                  0.0f, y);
+        y -= kHeight + kGap;
+    }
+}
+
+}  // namespace
+
+const char* ScreenTitle(ScreenType screen) {
+    switch (screen) {
+        case ScreenType::Loading:
+            return "加载中…";
+        case ScreenType::Menu:
+            return "主菜单";
+        case ScreenType::Ingame:
+            return "骑行中";
+        case ScreenType::Pause:
+            return "游戏暂停";
+        case ScreenType::Backscreen:
+            return "要退出游戏吗？";
+        case ScreenType::ControlSelect:
+            return "选择操控方式";
+        case ScreenType::OutOfFuel:
+            return "燃油耗尽";
+        case ScreenType::LevelSelect:
+            return "选择关卡";
+        case ScreenType::BikeSelect:
+            return "选择车辆";
+        case ScreenType::MissionSelect:
+            return "选择任务";
+        case ScreenType::MissionComplete:
+            return "任务完成!";
+        case ScreenType::MissionFailed:
+            return "任务失败";
+        case ScreenType::Options:
+            return "设置";
+        case ScreenType::Unknown:
+            break;
+    }
     return "";
 }
 
-GameUi BuildGameUi(engine::Node& parent) {
-    GameUi ui;
+GameUi BuildGameUi(Node& parent) {
     engine::Scene& scene = parent.GetScene();
+    GameUi ui;
     ui.Root = scene.CreateNode("UI", &parent);
     ui.Root->AddComponent<engine::ui::UiRoot>();
+
+    for (int i = 0; i < ScreenManager::kScreenCount; ++i) {
+        ui.Screens[static_cast<size_t>(i)] = AddScreen(*ui.Root, static_cast<ScreenType>(i));
+    }
+    Node& menu = *ui.Screens[static_cast<size_t>(ScreenType::Menu)];
+    AddButtonColumn(menu, {{"Options", "设置", kNeutralColour, ButtonType::OptionsScreen}}, 0.42f);
+
+    Node& backscreen = *ui.Screens[static_cast<size_t>(ScreenType::Backscreen)];
+    // Laid over the screen below: a veil that also keeps the pointer from reaching it.
+    backscreen.AddComponent<Panel>()->SetDepth(kBackscreenDepth);
+    AddVeil(backscreen, *ui.Root, 0.5f);
+    AddButtonColumn(backscreen,
+                    {{"Resume", "继续游戏", kConfirmColour, ButtonType::BackscreenResume},
+                     {"Rate", "给我们评分", kNeutralColour, ButtonType::BackscreenRate},
+                     {"Quit", "退出游戏", kCancelColour, ButtonType::BackscreenQuit}},
+                    0.45f);
+
+    Node& options = *ui.Screens[static_cast<size_t>(ScreenType::Options)];
+    AddButtonColumn(options,
+                    {{"Sound", "声音开关", kNeutralColour, ButtonType::ToggleSound},
+                     {"Back", "返回", kCancelColour, ButtonType::GoMainMenu}},
+                    0.45f);
+
+    ui.Screen = ui.Root->AddComponent<ScreenManager>();
+    for (Node* screen : ui.Screens) {
+        ui.Screen->ScreenObj.emplace_back(screen);
+    }
+    Node* bikes = scene.CreateNode("BikeSelectionBikes", &parent);
+    bikes->SetActive(false);
+    ui.Screen->BikeSelectionBikes = bikes;
+
+    ui.Labels = ui.Root->AddComponent<IngameLabelManager>();
+    BuildIngameLabels(*ui.Screens[static_cast<size_t>(ScreenType::Ingame)], ui, *ui.Labels);
+
+    ui.Messages = ui.Root->AddComponent<IngameMessageManager>();
+    BuildToast(*ui.Root, ui, *ui.Messages);
+
+    ui.Popups = ui.Root->AddComponent<MessagePopupManager>();
+    BuildPopup(*ui.Root, ui, *ui.Popups);
+
+    for (Node* screen : ui.Screens) {
+        screen->SetActive(false);
+    }
     return ui;
 }
 

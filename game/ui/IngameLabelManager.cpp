@@ -1,10 +1,19 @@
 #include "game/ui/IngameLabelManager.h"
 
+#include "engine/math/Mathf.h"
 #include "engine/ui/Label.h"
+#include "game/ui/ScreenManager.h"
 
 namespace openmoto {
 
 IngameLabelManager* IngameLabelManager::Instance = nullptr;
+
+namespace {
+
+// Metres per second to miles per hour; the label has always shown this number.
+constexpr float kMilesPerHourPerMetrePerSecond = 2.23694f;
+
+}  // namespace
 
 void IngameLabelManager::Awake() {
     if (Instance == nullptr) {
@@ -18,7 +27,47 @@ void IngameLabelManager::OnDestroy() {
     }
 }
 
-void IngameLabelManager::UpdateLabel(LabelType /*label*/, const std::string& /*forceLabel*/) {}
+void IngameLabelManager::Update() {
+    const ScreenManager* screens = ScreenManager::Instance;
+    if (screens == nullptr || !screens->IsIngame()) {
+        return;
+    }
+    if (!SpeedLabelManualUpdate && SpeedLabel) {
+        UpdateLabel(LabelType::Speed, "");
+    }
+    if (!SirenLabelManualUpdate && SirenLabel) {
+        UpdateLabel(LabelType::Siren, "");
+    }
+}
+
+void IngameLabelManager::UpdateLabel(LabelType label, const std::string& forceLabel) {
+    switch (label) {
+        case LabelType::Siren: {
+            engine::ui::Label* siren = SirenLabel.Get();
+            if (siren == nullptr) {
+                return;
+            }
+            if (!forceLabel.empty()) {
+                siren->SetText(forceLabel);
+            } else {
+                siren->SetText(SirenTypeName(ActiveSirenTypeQuery ? ActiveSirenTypeQuery() : 0));
+            }
+            return;
+        }
+        case LabelType::Speed: {
+            const std::optional<float> speed =
+                ActiveVehicleSpeedQuery ? ActiveVehicleSpeedQuery() : std::nullopt;
+            // A vehicle with neither a car nor a bike controller leaves the label alone.
+            if (!speed.has_value()) {
+                return;
+            }
+            if (engine::ui::Label* speedLabel = SpeedLabel.Get()) {
+                speedLabel->SetText(forceLabel.empty() ? SpeedText(*speed) : forceLabel);
+            }
+            return;
+        }
+    }
+}
 
 const char* IngameLabelManager::SirenTypeName(int sirenType) {
     switch (sirenType) {
@@ -33,10 +82,9 @@ const char* IngameLabelManager::SirenTypeName(int sirenType) {
     }
 }
 
-std::string IngameLabelManager::SpeedText(float /*metresPerSecond*/) {
-    return {};
+std::string IngameLabelManager::SpeedText(float metresPerSecond) {
+    const int shown = engine::math::RoundToInt(metresPerSecond * kMilesPerHourPerMetrePerSecond);
+    return "[b]速度:[/b] " + std::to_string(shown) + " 公里每小时";
 }
-
-void IngameLabelManager::Update() {}
 
 }  // namespace openmoto

@@ -1,7 +1,14 @@
 #include "game/ui/IngameMessageManager.h"
 
+#include "engine/core/Time.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
+#include "game/audio/SoundManager.h"
+#include "game/ui/ScreenManager.h"
+
+#include <algorithm>
+
+#include <cmath>
 
 namespace openmoto {
 
@@ -11,6 +18,10 @@ void IngameMessageManager::Awake() {
     if (Instance == nullptr) {
         Instance = this;
     }
+    SetOpacity(0.0f);
+    if (engine::ui::Label* label = MessageLabel.Get()) {
+        label->SetText("");
+    }
 }
 
 void IngameMessageManager::OnDestroy() {
@@ -19,10 +30,39 @@ void IngameMessageManager::OnDestroy() {
     }
 }
 
-void IngameMessageManager::ShowMessage(const std::string& /*message*/, float /*timeUntilFade*/,
-                                       float /*timeOfFadeInOut*/, bool /*forceShow*/) {}
+void IngameMessageManager::ShowMessage(const std::string& message, float timeUntilFade,
+                                       float timeOfFadeInOut, bool forceShow) {
+    if (IsMessageVisible && !forceShow) {
+        // Only a text already waiting counts as a duplicate; the one on screen may repeat.
+        const bool waiting =
+            std::any_of(MessageQueue.begin(), MessageQueue.end(),
+                        [&](const QueuedIngameMessageStorage& q) { return q.Message == message; });
+        if (!waiting) {
+            MessageQueue.emplace_back(message, timeUntilFade, timeOfFadeInOut);
+        }
+        return;
+    }
+    if (SoundManager* sound = SoundManager::Instance) {
+        sound->PlaySound(SoundManager::SoundList::NotificationBeep, 1.0f, 1.0f, false);
+    }
+    SetOpacity(0.0f);
+    if (engine::ui::Label* label = MessageLabel.Get()) {
+        label->SetText(message);
+    }
+    ActiveMessageDisplayTime = 0.0f;
+    ActiveMessageFadeTime = timeUntilFade;
+    FadeInOutTime = timeOfFadeInOut;
+    IsMessageVisible = true;
+}
 
-void IngameMessageManager::ShowNextQueuedMessage() {}
+void IngameMessageManager::ShowNextQueuedMessage() {
+    if (MessageQueue.empty()) {
+        return;
+    }
+    const QueuedIngameMessageStorage next = MessageQueue.front();
+    MessageQueue.erase(MessageQueue.begin());
+    ShowMessage(next.Message, next.TimeUntilFade, next.TimeOfFadeInOut, false);
+}
 
 float IngameMessageManager::GetOpacity() const {
     const engine::ui::Panel* panel = MessageContainer.Get();
@@ -31,10 +71,33 @@ float IngameMessageManager::GetOpacity() const {
 
 void IngameMessageManager::SetOpacity(float opacity) {
     if (engine::ui::Panel* panel = MessageContainer.Get()) {
-        panel->SetAlpha(opacity);
+        panel->SetAlpha(std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f));
     }
 }
 
-void IngameMessageManager::Update() {}
+void IngameMessageManager::Update() {
+    const ScreenManager* screens = ScreenManager::Instance;
+    if (screens == nullptr || !screens->IsIngame()) {
+        return;
+    }
+    if (ActiveMessageDisplayTime >= ActiveMessageFadeTime + FadeInOutTime) {
+        return;
+    }
+    // Game time: the toast stands still while the game is paused.
+    const float d = GetTime().GetDeltaTime();
+    ActiveMessageDisplayTime += d;
+    // A zero fade time jumps straight to the end value.
+    const float step = FadeInOutTime > 0.0f ? d / FadeInOutTime : 1.0f;
+    const float opacity = GetOpacity();
+    if (ActiveMessageDisplayTime >= ActiveMessageFadeTime && opacity > 0.0f) {
+        SetOpacity(opacity - step);
+    } else if (ActiveMessageDisplayTime <= FadeInOutTime && opacity < 1.0f) {
+        SetOpacity(opacity + step);
+    }
+    if (ActiveMessageDisplayTime >= ActiveMessageFadeTime + FadeInOutTime) {
+        IsMessageVisible = false;
+        ShowNextQueuedMessage();
+    }
+}
 
 }  // namespace openmoto

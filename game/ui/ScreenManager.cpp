@@ -1,11 +1,25 @@
 #include "game/ui/ScreenManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "game/core/GameManager.h"
+#include "game/persistence/SaveDataManager.h"
+#include "game/ui/MessagePopupManager.h"
 #include "game/ui/ModeStorage.h"
+
+#include <algorithm>
 
 namespace openmoto {
 
 ScreenManager* ScreenManager::Instance = nullptr;
+
+namespace {
+
+// A mission failed this often (more than this) earns the one-time hint that missions can be
+// skipped.
+constexpr int kFailsBeforeSkipHint = 4;
+
+}  // namespace
 
 ScreenManager::ScreenManager() = default;
 ScreenManager::ScreenManager(const ScreenManager& other) = default;
@@ -17,7 +31,9 @@ void ScreenManager::Awake() {
     }
 }
 
-void ScreenManager::Start() {}
+void ScreenManager::Start() {
+    GenerateMissionSelect();
+}
 
 void ScreenManager::OnDestroy() {
     if (Instance == this) {
@@ -25,9 +41,72 @@ void ScreenManager::OnDestroy() {
     }
 }
 
-void ScreenManager::SetScreen(ScreenType /*requestedScreen*/, bool /*closeOthers*/) {}
+void ScreenManager::SetScreen(ScreenType requestedScreen, bool closeOthers) {
+    ScreenQueueList.emplace_back(requestedScreen, closeOthers);
+    if (ScreenQueueList.size() == 1) {
+        StartRoutine(ProcessScreenQueue());
+    }
+}
 
-void ScreenManager::HideScreen(ScreenType /*requestedScreen*/) {}
+engine::Routine ScreenManager::ProcessScreenQueue() {
+    if (ScreenQueueList.empty()) {
+        co_return;
+    }
+    co_await engine::NextFrame{};
+
+    const ScreenQueue request = ScreenQueueList.front();
+    const bool bikeSelectOpen = IsScreenActive(ScreenType::BikeSelect);
+    if (bikeSelectOpen && request.Type != ScreenType::BikeSelect) {
+        SetBikeSelectionBikesShown(false);
+    } else if (!bikeSelectOpen && request.Type == ScreenType::BikeSelect) {
+        SetBikeSelectionBikesShown(true);
+    }
+    co_await engine::NextFrame{};
+
+    if (engine::Node* node = ScreenNode(request.Type)) {
+        node->SetActive(true);
+    }
+    co_await engine::NextFrame{};
+
+    if (request.CloseOthers) {
+        for (size_t i = 0; i < ScreenObj.size(); ++i) {
+            if (static_cast<ScreenType>(i) == request.Type) {
+                continue;
+            }
+            engine::Node* other = ScreenObj[i].Get();
+            if (other != nullptr && other->IsActiveSelf()) {
+                other->SetActive(false);
+                co_await engine::NextFrame{};
+            }
+        }
+    }
+    co_await engine::NextFrame{};
+
+    LogScreen(request.Type);
+    if (!ScreenQueueList.empty()) {
+        ScreenQueueList.erase(ScreenQueueList.begin());
+    }
+    if (!ScreenQueueList.empty()) {
+        StartRoutine(ProcessScreenQueue());
+    }
+}
+
+void ScreenManager::HideScreen(ScreenType requestedScreen) {
+    engine::Node* node = ScreenNode(requestedScreen);
+    if (node == nullptr || !node->IsActiveSelf()) {
+        return;
+    }
+    node->SetActive(false);
+    // The hidden screen is the topmost one; it is only ever laid over another screen.
+    if (!ActiveScreens.empty()) {
+        ActiveScreens.pop_back();
+    }
+    if (ActiveScreens.empty()) {
+        engine::log::Warning("HideScreen left no screen below it");
+        return;
+    }
+    LogScreen(ActiveScreens.back());
+}
 
 ScreenManager::ScreenType ScreenManager::GetTopmostScreen() const {
     return ActiveScreens.empty() ? ScreenType::Unknown : ActiveScreens.back();
@@ -39,16 +118,69 @@ bool ScreenManager::IsScreenTopmost(ScreenType screen) const {
 
 bool ScreenManager::IsScreenActive(ScreenType screen) const {
     const engine::Node* node = ScreenNode(screen);
-    return node != nullptr && node->IsActiveInHierarchy();
+    return node != nullptr && node->IsActiveSelf();
 }
 
 bool ScreenManager::IsIngame() const {
-    return IngameQuery ? IngameQuery() : false;
+    return MissionHooks.IsIngame ? MissionHooks.IsIngame() : false;
 }
 
-void ScreenManager::AddScreenToActiveOrBringToFront(ScreenType /*screen*/) {}
+void ScreenManager::AddScreenToActiveOrBringToFront(ScreenType screen) {
+    ActiveScreens.erase(std::remove(ActiveScreens.begin(), ActiveScreens.end(), screen),
+                        ActiveScreens.end());
+    ActiveScreens.push_back(screen);
+}
 
-void ScreenManager::LogScreen(ScreenType /*requestedScreen*/) {}
+void ScreenManager::LogScreen(ScreenType requestedScreen) {
+    AddScreenToActiveOrBringToFront(requestedScreen);
+    SaveDataManager* save = SaveDataManager::Instance;
+    switch (requestedScreen) {
+        case ScreenType::MissionFailed: {
+            const int fails = MissionHooks.GetTotalFails ? MissionHooks.GetTotalFails() : 0;
+            if (fails > kFailsBeforeSkipHint && save != nullptr &&
+                !save->PlayerAnalytics.HasBeenToldAboutSkipping) {
+                save->PlayerAnalytics.HasBeenToldAboutSkipping = true;
+                save->SaveSingle(SaveDataManager::SaveDataTypes::SavedData_Analytics);
+                if (MessagePopupManager* popups = MessagePopupManager::Instance) {
+                    popups->ShowMessage(
+                        "Having Trouble?",
+                        "If you're having trouble completing a mission you can skip it and play "
+                        "another level!",
+                        [] {
+                            if (GameManager* game = GameManager::Instance) {
+                                game->GoLevelSelect5Fails();
+                            }
+                        },
+                        nullptr, "Go to level selection", "No thanks");
+                }
+            }
+            if (GameManager* game = GameManager::Instance) {
+                game->CleanupLevel();
+            }
+            break;
+        }
+        case ScreenType::MissionComplete:
+            if (MissionHooks.PendingNotifyNewMissions && MissionHooks.PendingNotifyNewMissions()) {
+                if (MessagePopupManager* popups = MessagePopupManager::Instance) {
+                    popups->ShowMessage(
+                        "New levels unlocked!",
+                        "You've earned enough stars to play the next set of missions!");
+                }
+                if (MissionHooks.ClearPendingNotifyNewMissions) {
+                    MissionHooks.ClearPendingNotifyNewMissions();
+                }
+            }
+            break;
+        case ScreenType::BikeSelect:
+            if (save != nullptr && !save->PlayerAnalytics.HasEverOpenedBikeSelect) {
+                save->PlayerAnalytics.HasEverOpenedBikeSelect = true;
+                save->SaveSingle(SaveDataManager::SaveDataTypes::SavedData_Analytics);
+            }
+            break;
+        default:
+            break;
+    }
+}
 
 void ScreenManager::GenerateMissionSelect() {}
 
@@ -56,18 +188,18 @@ void ScreenManager::UpdateMissionSelect(bool /*initSetup*/) {}
 
 void ScreenManager::SetMissionMode(int /*modeId*/) {}
 
-engine::Routine ScreenManager::ProcessScreenQueue() {
-    co_return;
+void ScreenManager::SetBikeSelectionBikesShown(bool shown) {
+    if (engine::Node* bikes = BikeSelectionBikes.Get()) {
+        bikes->SetActive(shown);
+    }
 }
 
-void ScreenManager::SetBikeSelectionBikesShown(bool /*shown*/) {}
-
 engine::Node* ScreenManager::ScreenNode(ScreenType screen) const {
-    const auto index = static_cast<size_t>(screen);
-    if (static_cast<int>(screen) < 0 || index >= ScreenObj.size()) {
+    const int index = static_cast<int>(screen);
+    if (index < 0 || static_cast<size_t>(index) >= ScreenObj.size()) {
         return nullptr;
     }
-    return ScreenObj[index].Get();
+    return ScreenObj[static_cast<size_t>(index)].Get();
 }
 
 }  // namespace openmoto

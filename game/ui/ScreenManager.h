@@ -64,9 +64,19 @@ public:
     /// Generated mission pages per mode, index = mode id.
     std::vector<ModeStorage> GeneratedModeData;
 
-    /// Answers IsIngame until the mission run can tell whether a free ride or a mission is
-    /// running; null answers false.
-    std::function<bool()> IngameQuery;
+    /// Stand-ins for the mission run's queries until it exists; an empty one answers false
+    /// or 0.
+    struct MissionRunHooks {
+        /// A free ride or a mission is running (MissionManager.IsActiveFreeplay or
+        /// IsActiveInMission).
+        std::function<bool()> IsIngame;
+        /// How often the active mission has failed (MissionManager.GetTotalFails).
+        std::function<int()> GetTotalFails;
+        /// MissionManager.PendingNotifyNewMissions: read, and clear.
+        std::function<bool()> PendingNotifyNewMissions;
+        std::function<void()> ClearPendingNotifyNewMissions;
+    };
+    MissionRunHooks MissionHooks;
 
     ScreenManager();
     ScreenManager(const ScreenManager& other);
