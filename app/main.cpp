@@ -1,6 +1,7 @@
 // The openmoto executable: sets up the platform services, loads the first scene and runs
 // the frame loop until the player (or --frames) ends it.
 
+#include "AppServices.h"
 #include "demo/DemoScene.h"
 
 #include "engine/core/Clock.h"
@@ -41,6 +42,7 @@ struct Options {
     bool demo = false;
     std::string screenshot;
     std::string fontPath;
+    std::string audioOut;
 };
 
 // SDL's scan code of F12 (SDL_SCANCODE_F12); the app itself does not include SDL.
@@ -169,6 +171,11 @@ int Run(const Options& options) {
     events.AddListener(ui);
     ScreenshotKey screenshotKey(renderer, dataFolder);
     events.AddListener(screenshotKey);
+    openmoto::app::AppServices services(scene, events,
+                                        {.contentFolder = OPENMOTO_CONTENT_DIR,
+                                         .dataFolder = dataRoot,
+                                         .hasWindow = window != nullptr,
+                                         .audioOut = options.audioOut});
 
     RegisterScenes(scene.GetSceneLibrary());
     openmoto::demo::RegisterDemoScene(scene.GetSceneLibrary());
@@ -244,6 +251,8 @@ int main(int argc, char** argv) {
                    "Write the last frame of the run (see --frames) to this PNG file");
     app.add_option("--font", options.fontPath,
                    "Font file for the interface (default: the system's CJK font)");
+    app.add_option("--audio-out", options.audioOut,
+                   "Also write the game's sound mix to this WAV file (works headless)");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, OnStopSignal);
