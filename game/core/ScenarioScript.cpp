@@ -119,6 +119,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.words = {w[2]};
             return {};
         }
+        if (what == "connect" && n == 4 && w[2] == "sdl") {
+            command.kind = Kind::ControllerConnect;
+            command.words = {w[3], "sdl"};
+            return {};
+        }
         if (what == "disconnect" && n == 3 && number(2, a)) {
             command.kind = Kind::ControllerDisconnect;
             command.numbers = {a};
@@ -136,7 +141,8 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.numbers = {a};
             return {};
         }
-        return "usage: controller connect \"<name>\" | disconnect <index> | axis <index> <axis> "
+        return "usage: controller connect [sdl] \"<name>\" | disconnect <index> | axis <index> "
+               "<axis> "
                "<value> | button <index> <button> down|up";
     }
     if (name == "touch" && n >= 3) {
@@ -152,6 +158,43 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             return {};
         }
         return "usage: touch down|move <finger> <x> <y> | touch up <finger>";
+    }
+    if (name == "tilt") {
+        if (n != 4 || !number(1, a) || !number(2, b) || !number(3, c)) {
+            return "usage: tilt <x> <y> <z>";
+        }
+        command.kind = Kind::Tilt;
+        command.numbers = {a, b, c};
+        return {};
+    }
+    if (name == "ingame") {
+        if (n != 2 || (w[1] != "on" && w[1] != "off" && w[1] != "auto")) {
+            return "usage: ingame on|off|auto";
+        }
+        command.kind = Kind::Ingame;
+        command.words = {w[1]};
+        return {};
+    }
+    if (name == "set") {
+        if (n != 3 || w[1].find('.') == std::string::npos) {
+            return "usage: set <Record>.<Field> <value>";
+        }
+        command.kind = Kind::Set;
+        command.words = {w[1], w[2]};
+        return {};
+    }
+    if (name == "call") {
+        if (n < 2 || w[1].find('.') == std::string::npos) {
+            return "usage: call <Class>.<Operation> [arguments...]";
+        }
+        command.kind = Kind::Call;
+        command.words.assign(w.begin() + 1, w.end());
+        return {};
+    }
+    if (name == "watch") {
+        command.kind = Kind::Watch;
+        command.words = {n == 2 ? w[1] : std::string()};
+        return needs(2, "watch <InputManager accessor>");
     }
     if (name == "dump") {
         command.kind = Kind::Dump;

@@ -18,20 +18,27 @@ struct ScenarioCommand {
         SetAxis,               ///< axis <name> <value>
         KeyDown,               ///< key down <key name>
         KeyUp,                 ///< key up <key name>
-        ControllerConnect,     ///< controller connect <name...>
+        ControllerConnect,     ///< controller connect [sdl] "<name>"
         ControllerDisconnect,  ///< controller disconnect <index>
         ControllerAxis,        ///< controller axis <index> <axis> <value>
         ControllerButton,      ///< controller button <index> <button> down|up
         TouchDown,             ///< touch down <finger> <x> <y>
         TouchMove,             ///< touch move <finger> <x> <y>
         TouchUp,               ///< touch up <finger>
+        Tilt,                  ///< tilt <x> <y> <z>
+        Ingame,                ///< ingame on|off|auto
+        Set,                   ///< set <Record>.<Field> <value>
+        Call,                  ///< call <Class>.<Operation> [arguments...]
+        Watch,                 ///< watch <InputManager accessor>
         Dump,                  ///< dump
         Screenshot,            ///< screenshot <file>
         Quit,                  ///< quit
     };
 
     Kind kind = Kind::Dump;
-    /// Names and texts of the command (button, axis, key, controller, path, file).
+    /// Names and texts of the command (button, axis, key, controller, path, file); for
+    /// `controller connect` the name and then "sdl" when asked for; for `call` the operation
+    /// and then its arguments as written.
     std::vector<std::string> words;
     /// Numbers of the command in the order written (count, seconds, index, value, x, y).
     std::vector<double> numbers;
