@@ -5,3 +5,9 @@ openmoto_test(engine_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/AudioSourceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OpenAlDeviceTests.cpp
   DEPS engine_audio)
+
+openmoto_test(engine_audio_synth_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ClipLibraryTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SynthTests.cpp
+  DEPS engine_audio_synth)
