@@ -1,0 +1,225 @@
+#include "GameUiFixture.h"
+
+#include "engine/core/Log.h"
+
+#include <string>
+
+namespace openmoto::testing {
+namespace {
+
+using Types = std::vector<ScreenManager::ScreenType>;
+
+class ScreenManagerTest : public GameUiTest {};
+
+TEST_F(ScreenManagerTest, NothingIsTopmostBeforeTheFirstScreenArrives) {
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Unknown);
+    EXPECT_FALSE(screens->IsScreenTopmost(ScreenType::Menu));
+    screens->SetScreen(ScreenType::Menu, true);
+    // The screen is already open on the third frame, but it has not arrived yet.
+    Steps(3);
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Unknown);
+    Step();
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Menu);
+}
+
+TEST_F(ScreenManagerTest, ARequestTakesFourFramesPlusOnePerScreenItCloses) {
+    struct Case {
+        int alreadyOpen;
+        bool closeOthers;
+        int frames;
+    };
+    for (const Case c : {Case{0, true, 4}, Case{1, true, 5}, Case{3, true, 7}, Case{3, false, 4}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.alreadyOpen << " open, closeOthers " << c.closeOthers);
+        for (int i = 0; i < c.alreadyOpen; ++i) {
+            Screen(static_cast<ScreenType>(i + 5))->SetActive(true);
+        }
+        screens->SetScreen(ScreenType::Menu, c.closeOthers);
+        EXPECT_EQ(FramesUntilTopmost(ScreenType::Menu), c.frames);
+        EXPECT_TRUE(screens->ScreenQueueList.empty());
+        for (int i = 0; i < c.alreadyOpen; ++i) {
+            EXPECT_EQ(screens->IsScreenActive(static_cast<ScreenType>(i + 5)), !c.closeOthers);
+            Screen(static_cast<ScreenType>(i + 5))->SetActive(false);
+        }
+        screens->ActiveScreens.clear();
+    }
+}
+
+TEST_F(ScreenManagerTest, ClosingOthersTakesOneScreenPerFrameInIndexOrder) {
+    Screen(ScreenType::Pause)->SetActive(true);
+    Screen(ScreenType::Options)->SetActive(true);
+    screens->SetScreen(ScreenType::Menu, true);
+    Steps(2);
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Pause));
+    Step();
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Pause));
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Options));
+    Step();
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Options));
+    Step();
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Unknown);
+    Step();
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Menu);
+}
+
+TEST_F(ScreenManagerTest, TwoRequestsInOneFrameArriveOneAfterTheOther) {
+    screens->SetScreen(ScreenType::Menu, true);
+    screens->SetScreen(ScreenType::LevelSelect, true);
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::Menu), 4);
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::LevelSelect));
+    // Four frames of its own and one for closing the menu.
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::LevelSelect), 5);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu, ScreenType::LevelSelect}));
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Menu));
+}
+
+TEST_F(ScreenManagerTest, AScreenShownAgainMovesToTheEnd) {
+    Arrive(ScreenType::Menu);
+    Arrive(ScreenType::Options);
+    Arrive(ScreenType::Menu);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Options, ScreenType::Menu}));
+}
+
+TEST_F(ScreenManagerTest, ABackscreenLiesOverTheScreenBelowUntilHidden) {
+    Arrive(ScreenType::Menu);
+    Arrive(ScreenType::Backscreen, false);
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+    EXPECT_TRUE(screens->IsScreenTopmost(ScreenType::Backscreen));
+
+    screens->HideScreen(ScreenType::Backscreen);
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen));
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::Menu);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
+}
+
+TEST_F(ScreenManagerTest, HidingAClosedScreenDoesNothingAndAnEarlyHideIsLost) {
+    Arrive(ScreenType::Menu);
+    screens->HideScreen(ScreenType::Backscreen);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
+
+    screens->SetScreen(ScreenType::Backscreen, false);
+    Step();
+    screens->HideScreen(ScreenType::Backscreen);
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::Backscreen), 3);
+    EXPECT_TRUE(screens->IsScreenActive(ScreenType::Backscreen));
+}
+
+TEST_F(ScreenManagerTest, ValuesOutsideTheScreenListAreNeverActive) {
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Unknown));
+    EXPECT_FALSE(screens->IsScreenActive(static_cast<ScreenType>(-1)));
+    EXPECT_FALSE(screens->IsScreenActive(static_cast<ScreenType>(99)));
+}
+
+TEST_F(ScreenManagerTest, TheBikeDisplayShowsOnlyWhileBikeSelectIsRequestedOrOpen) {
+    engine::Node* bikes = screens->BikeSelectionBikes.Get();
+    ASSERT_NE(bikes, nullptr);
+    Arrive(ScreenType::Menu);
+    screens->SetScreen(ScreenType::BikeSelect, true);
+    EXPECT_FALSE(bikes->IsActiveSelf());
+    Step();
+    EXPECT_TRUE(bikes->IsActiveSelf());
+    ASSERT_NE(FramesUntilTopmost(ScreenType::BikeSelect), -1);
+
+    screens->SetScreen(ScreenType::Menu, true);
+    Step();
+    EXPECT_FALSE(bikes->IsActiveSelf());
+}
+
+TEST_F(ScreenManagerTest, OpeningBikeSelectIsRecordedOnceInTheAnalytics) {
+    ASSERT_FALSE(save.PlayerAnalytics.HasEverOpenedBikeSelect);
+    Arrive(ScreenType::BikeSelect);
+    EXPECT_TRUE(save.PlayerAnalytics.HasEverOpenedBikeSelect);
+    SaveDataManager reader(store);
+    reader.LoadData();
+    EXPECT_TRUE(reader.PlayerAnalytics.HasEverOpenedBikeSelect);
+}
+
+class SkipHintTest : public ScreenManagerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SkipHintTest, ComesOnceAfterMoreThanFourFails) {
+    const int fails = GetParam();
+    screens->MissionHooks.GetTotalFails = [fails] { return fails; };
+    Arrive(ScreenType::MissionFailed);
+    const bool hint = fails > 4;
+    EXPECT_EQ(popups->IsShown(), hint);
+    EXPECT_EQ(save.PlayerAnalytics.HasBeenToldAboutSkipping, hint);
+    if (!hint) {
+        return;
+    }
+    EXPECT_EQ(ui.Popups->TitleLabel->GetText(), "Having Trouble?");
+    EXPECT_EQ(popups->BodyLabel->GetText(),
+              "If you're having trouble completing a mission you can skip it and play another "
+              "level!");
+    EXPECT_EQ(popups->YesLabel->GetText(), "Go to level selection");
+    EXPECT_EQ(popups->NoLabel->GetText(), "No thanks");
+    EXPECT_TRUE(static_cast<bool>(popups->StoredYesFunction));
+    EXPECT_FALSE(static_cast<bool>(popups->StoredNoFunction));
+    SaveDataManager reader(store);
+    reader.LoadData();
+    EXPECT_TRUE(reader.PlayerAnalytics.HasBeenToldAboutSkipping);
+
+    // The failure screen arrives again from under a backscreen: no second hint.
+    popups->OnNoClick();
+    Arrive(ScreenType::Backscreen, false);
+    screens->HideScreen(ScreenType::Backscreen);
+    EXPECT_EQ(screens->GetTopmostScreen(), ScreenType::MissionFailed);
+    EXPECT_FALSE(popups->IsShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fails, SkipHintTest, ::testing::Values(0, 4, 5, 12));
+
+TEST_F(ScreenManagerTest, NewLevelsAreAnnouncedOnTheCompleteScreenOnce) {
+    bool pending = true;
+    screens->MissionHooks.PendingNotifyNewMissions = [&] { return pending; };
+    screens->MissionHooks.ClearPendingNotifyNewMissions = [&] { pending = false; };
+    Arrive(ScreenType::MissionComplete);
+    ASSERT_TRUE(popups->IsShown());
+    EXPECT_EQ(popups->TitleLabel->GetText(), "New levels unlocked!");
+    EXPECT_EQ(popups->BodyLabel->GetText(),
+              "You've earned enough stars to play the next set of missions!");
+    EXPECT_FALSE(pending);
+    popups->OnYesClick();
+    Arrive(ScreenType::Menu);
+    Arrive(ScreenType::MissionComplete);
+    EXPECT_FALSE(popups->IsShown());
+}
+
+TEST_F(ScreenManagerTest, ARequestMadeWhileArrivingWaitsItsTurn) {
+    // A popup callback or arrival duty that asks for a screen queues behind the current one.
+    screens->MissionHooks.PendingNotifyNewMissions = [&] {
+        screens->SetScreen(ScreenType::Menu, true);
+        return false;
+    };
+    screens->SetScreen(ScreenType::MissionComplete, true);
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::MissionComplete), 4);
+    screens->MissionHooks.PendingNotifyNewMissions = nullptr;
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::Menu), 5);
+}
+
+TEST_F(ScreenManagerTest, IsIngameFollowsTheMissionRun) {
+    EXPECT_FALSE(screens->IsIngame());
+    screens->MissionHooks.IsIngame = [] { return true; };
+    EXPECT_TRUE(screens->IsIngame());
+}
+
+TEST_F(ScreenManagerTest, EveryScreenHasARootWithItsTitleAndStartsHidden) {
+    ASSERT_EQ(screens->ScreenObj.size(), static_cast<size_t>(ScreenManager::kScreenCount));
+    for (int i = 0; i < ScreenManager::kScreenCount; ++i) {
+        const auto type = static_cast<ScreenType>(i);
+        SCOPED_TRACE(i);
+        engine::Node* root = screens->ScreenObj[static_cast<size_t>(i)].Get();
+        ASSERT_NE(root, nullptr);
+        EXPECT_FALSE(root->IsActiveSelf());
+        const engine::Node* title = root->Find("Banner/Title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetComponent<engine::ui::Label>()->GetText(),
+                  std::string("[b]") + ScreenTitle(type) + "[/b]");
+        EXPECT_STRNE(ScreenTitle(type), "");
+    }
+}
+
+}  // namespace
+}  // namespace openmoto::testing
