@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -164,11 +165,25 @@ public:
     static bool AreTriggersFlipped(std::string_view ControllerRef);
 
 private:
+    /// One column of a mapping.
+    struct ColumnView {
+        InputType type;
+        const std::vector<std::string>* keys;
+        const std::vector<std::string>* axes;
+    };
+
     engine::input::InputService* Engine() const;
+    const ButtonMapping* FindMapping(std::string_view ButtonRef) const;
+    /// Keyboard while no controller is available, else the main controller's family.
+    ColumnView ActiveColumn(const ButtonMapping& mapping) const;
+    /// True on the frame the button goes down; `last` holds its previous state.
+    bool EdgeOf(std::string_view ButtonName, bool& last);
 
     bool mIsControllerAvailable = false;
     bool mIsControllerActive = false;
     std::optional<ControllerData> mMainController;
+    /// Reference names without a mapping, reported once each.
+    std::set<std::string, std::less<>> mReportedMissing;
 };
 
 using ButtonMapping = InputManager::ButtonMapping;

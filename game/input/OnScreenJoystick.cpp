@@ -1,7 +1,16 @@
 #include "game/input/OnScreenJoystick.h"
 
 #include "engine/core/CloneMap.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/math/Vector.h"
 #include "engine/ui/Label.h"
+#include "game/input/InputManager.h"
+
+#include <algorithm>
+
+#include <cmath>
 
 namespace openmoto {
 
@@ -14,26 +23,80 @@ OnScreenJoystick::~OnScreenJoystick() {
 }
 
 void OnScreenJoystick::Awake() {
-    if (Instance == nullptr) {
-        Instance = this;
+    if (Instance != nullptr && Instance != this) {
+        engine::log::Warning("OnScreenJoystick: a joystick is already registered; removing {}",
+                             GetNode().GetName());
+        GetScene().Destroy(&GetNode());
+        return;
+    }
+    Instance = this;
+    if (JoystickObject) {
+        JoystickSprite = JoystickObject->GetComponent<engine::ui::Sprite>();
+    }
+    if (!JoystickSprite) {
+        engine::log::Warning("OnScreenJoystick: the knob has no sprite");
     }
 }
+
 void OnScreenJoystick::OnDestroy() {
     if (Instance == this) {
         Instance = nullptr;
     }
 }
-void OnScreenJoystick::OnCloned(const engine::CloneMap& /*map*/) {}
-bool OnScreenJoystick::OnDrag(const engine::Vec2& /*delta*/) {
-    return false;
+
+void OnScreenJoystick::OnCloned(const engine::CloneMap& map) {
+    JoystickObject = map.Remap(JoystickObject.Get());
+    JoystickSprite = map.Remap(JoystickSprite.Get());
 }
+
+bool OnScreenJoystick::OnDrag(const engine::Vec2& delta) {
+    if (isEnabled) {
+        CurPos += delta;
+        SetPosition(CurPos, false);
+    }
+    return true;
+}
+
 bool OnScreenJoystick::OnDragEnd() {
-    return false;
+    if (isEnabled) {
+        ResetPosition();
+    }
+    return true;
 }
-void OnScreenJoystick::SetPosition(const engine::Vec2& /*Position*/, bool /*isPercentage*/) {}
-void OnScreenJoystick::ResetPosition() {}
+
+void OnScreenJoystick::SetPosition(const engine::Vec2& Position, bool isPercentage) {
+    engine::Vec2 p = isPercentage ? Position * MoveDistance : Position;
+    if (isStalled && p.y < 0.0f) {
+        p.y = 0.0f;
+    }
+    // Clamping each part to the unit direction's share of the radius keeps the knob inside
+    // the travel circle.
+    const engine::Vec2 u = engine::math::Normalized(p);
+    const float maxX = std::abs(u.x * MoveDistance);
+    const float maxY = std::abs(u.y * MoveDistance);
+    p.x = std::clamp(p.x, -maxX, maxX);
+    p.y = std::clamp(p.y, -maxY, maxY);
+
+    mPercentMovement = engine::Vec3(p.x / MoveDistance, p.y / MoveDistance, 0.0f);
+    if (JoystickObject) {
+        JoystickObject->SetLocalPosition(engine::Vec3(p, 0.0f));
+    }
+    if (InputManager::Instance != nullptr) {
+        InputManager::Instance->SetAxis("Horizontal", mPercentMovement.x);
+        InputManager::Instance->SetAxis("Vertical", mPercentMovement.y);
+    }
+}
+
+void OnScreenJoystick::ResetPosition() {
+    SetPosition(engine::Vec2(0.0f), false);
+    CurPos = engine::Vec2(0.0f);
+}
+
 void OnScreenJoystick::ToggleJoystickControl(bool active) {
     isEnabled = active;
+    if (JoystickSprite) {
+        JoystickSprite->SetEnabled(active);
+    }
 }
 
 }  // namespace openmoto
