@@ -45,7 +45,7 @@ openmoto_library(engine_audio_synth
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/synth/VehicleRecipes.cpp
     ${_builtin_clips}
   PUBLIC_DEPS engine_audio
-  PRIVATE_DEPS engine_log nlohmann_json::nlohmann_json)
+  PRIVATE_DEPS engine_log nlohmann_json::nlohmann_json Threads::Threads)
 
 # The clip tool lives with the tools but builds from here, beside the library it measures.
 include(${PROJECT_SOURCE_DIR}/tools/render-audio/render-audio.cmake)

@@ -42,7 +42,9 @@ float ExponentialDecay(float t, float timeConstant) {
     if (timeConstant <= 0.0f) {
         return t <= 0.0f ? 1.0f : 0.0f;
     }
-    return std::exp(-std::max(t, 0.0f) / timeConstant);
+    const float x = std::max(t, 0.0f) / timeConstant;
+    // Far below hearing; also keeps exp off its slow underflow path.
+    return x > 40.0f ? 0.0f : std::exp(-x);
 }
 
 float EdgeFade(float t, float length, float fadeIn, float fadeOut) {

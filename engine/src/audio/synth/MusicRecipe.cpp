@@ -14,6 +14,7 @@
 
 #include <map>
 #include <numbers>
+#include <thread>
 
 namespace engine::audio::synth {
 
@@ -267,10 +268,123 @@ void ApplyEcho(std::vector<float>& samples, size_t delay, float feedback, float 
     }
 }
 
+/// Everything one track will play, read and checked before any sound is made, so that
+/// the tracks can then be made side by side without touching the parameters or the log.
+struct TrackPlan {
+    struct Hit {
+        double start = 0.0;
+        double held = 0.0;
+        int note = 0;
+        float velocity = 1.0f;
+        uint32_t seed = 0;
+    };
+    bool drums = false;
+    Instrument instrument;
+    Kit kit;
+    std::vector<Hit> hits;
+    size_t echoDelay = 0;
+    float echoFeedback = 0.0f;
+    float echoMix = 0.0f;
+    float gain[2] = {0.0f, 0.0f};
+};
+
+TrackPlan PlanTrack(ClipParams& t, size_t trackIndex, const RenderContext& c, float bpm,
+                    float swing, double totalBeats) {
+    TrackPlan plan;
+    t.Text("name", "");  // for people reading the catalogue
+    const float volume = t.Number("volume", 0.3f, 0.0f, 4.0f);
+    const float pan = t.Number("pan", 0.0f, -1.0f, 1.0f);
+    const double step = t.Number("step", 0.5f, 1.0f / 32.0f, 64.0f);
+    const int shift = 12 * t.Integer("octave", 0, -4, 4) + t.Integer("transpose", 0, -24, 24);
+    plan.drums = t.Has("kit");
+    ClipParams kitParams = t.Child("kit");
+    ClipParams instrumentParams = t.Child("instrument");
+    if (plan.drums) {
+        plan.kit = Kit::Read(kitParams);
+    } else {
+        plan.instrument = Instrument::Read(instrumentParams);
+    }
+    ClipParams echoParams = t.Child("echo");
+    const float echoBeats = echoParams.Number("time", 0.75f, 0.01f, 16.0f);
+    plan.echoFeedback = echoParams.Number("feedback", 0.3f, 0.0f, 0.95f);
+    plan.echoMix = echoParams.Number("mix", 0.0f, 0.0f, 1.0f);
+    plan.echoDelay = static_cast<size_t>(std::llround(echoBeats * 60.0 / bpm * c.SampleRate));
+    // Centre at full level in both channels, as the engine pans.
+    plan.gain[0] = volume * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    plan.gain[1] = volume * (pan < 0.0f ? 1.0f + pan : 1.0f);
+
+    std::map<std::string, Pattern> patterns;
+    std::vector<std::string> fileOrder;
+    for (const auto& [name, text] : t.TextMap("patterns", 64)) {
+        Pattern pattern =
+            plan.drums ? ParsePattern(text, step, DrumIndex) : ParsePattern(text, step);
+        for (const std::string& error : pattern.Errors) {
+            t.Warn(fmt::format("pattern '{}': {}; played as a rest", name, error));
+        }
+        patterns[name] = std::move(pattern);
+        fileOrder.push_back(name);
+    }
+    std::vector<std::string> order = t.Texts("order", 1024);
+    if (order.empty()) {
+        order = fileOrder;
+    }
+    double cursor = 0.0;
+    bool overran = false;
+    for (const std::string& name : order) {
+        const auto found = patterns.find(name);
+        if (found == patterns.end()) {
+            t.Warn(fmt::format("'order' names a pattern '{}' that does not exist", name));
+            continue;
+        }
+        for (const NoteEvent& event : found->second.Events) {
+            const double beat = cursor + event.StartBeat;
+            if (beat >= totalBeats - 1e-9) {
+                overran = true;
+                continue;
+            }
+            const double start = BeatToSeconds(beat, bpm, swing);
+            const double end = BeatToSeconds(beat + event.LengthBeats, bpm, swing);
+            for (const int note : event.Notes) {
+                TrackPlan::Hit hit;
+                hit.start = start;
+                hit.velocity = event.Velocity;
+                if (plan.drums) {
+                    hit.note = note;
+                    hit.seed = Noise::Derive(
+                        c.Seed, static_cast<uint32_t>(plan.hits.size() * 16 + trackIndex));
+                } else {
+                    hit.note = note + shift;
+                    hit.held = std::max(0.01, (end - start) * plan.instrument.gate);
+                }
+                plan.hits.push_back(hit);
+            }
+        }
+        cursor += found->second.LengthBeats;
+    }
+    if (overran || std::abs(cursor - totalBeats) > 1e-6) {
+        t.Warn(fmt::format("its patterns last {} beats, the piece {}", cursor, totalBeats));
+    }
+    return plan;
+}
+
+std::vector<float> RenderTrack(const TrackPlan& plan, size_t frames, const RenderContext& c) {
+    std::vector<float> samples(frames, 0.0f);
+    TrackBuffer out{samples, static_cast<float>(c.SampleRate), c.Loop};
+    for (const TrackPlan::Hit& hit : plan.hits) {
+        if (plan.drums) {
+            RenderDrum(out, plan.kit, hit.note, hit.start, hit.velocity, hit.seed);
+        } else {
+            RenderNote(out, plan.instrument, NoteToHz(static_cast<float>(hit.note)), hit.start,
+                       hit.held, hit.velocity);
+        }
+    }
+    ApplyEcho(samples, plan.echoDelay, plan.echoFeedback, plan.echoMix, c.Loop);
+    return samples;
+}
+
 }  // namespace
 
 RenderedClip RenderMusic(ClipParams& p, const RenderContext& c) {
-    const float rate = static_cast<float>(c.SampleRate);
     const float bpm = p.Number("bpm", 110.0f, 30.0f, 300.0f);
     const int beatsPerBar = p.Integer("beatsPerBar", 4, 1, 16);
     const int bars = p.Integer("bars", 8, 1, 256);
@@ -284,88 +398,31 @@ RenderedClip RenderMusic(ClipParams& p, const RenderContext& c) {
     const size_t frames =
         FrameCount(std::min(seconds, 300.0) + (c.Loop ? 0.0 : tail), c.SampleRate);
 
-    std::vector<float> left(frames, 0.0f);
-    std::vector<float> right(frames, 0.0f);
     std::vector<ClipParams> tracks = p.Children("tracks", 16);
     if (tracks.empty()) {
         p.Warn("no tracks; the piece is silent");
     }
+    std::vector<TrackPlan> plans;
     for (size_t ti = 0; ti < tracks.size(); ++ti) {
-        ClipParams& t = tracks[ti];
-        t.Text("name", "");  // for people reading the catalogue
-        const float volume = t.Number("volume", 0.3f, 0.0f, 4.0f);
-        const float pan = t.Number("pan", 0.0f, -1.0f, 1.0f);
-        const double step = t.Number("step", 0.5f, 1.0f / 32.0f, 64.0f);
-        const int shift = 12 * t.Integer("octave", 0, -4, 4) + t.Integer("transpose", 0, -24, 24);
-        const bool drums = t.Has("kit");
-        ClipParams kitParams = t.Child("kit");
-        ClipParams instrumentParams = t.Child("instrument");
-        const Kit kit = drums ? Kit::Read(kitParams) : Kit{};
-        const Instrument instrument = drums ? Instrument{} : Instrument::Read(instrumentParams);
-        ClipParams echoParams = t.Child("echo");
-        const float echoBeats = echoParams.Number("time", 0.75f, 0.01f, 16.0f);
-        const float echoFeedback = echoParams.Number("feedback", 0.3f, 0.0f, 0.95f);
-        const float echoMix = echoParams.Number("mix", 0.0f, 0.0f, 1.0f);
+        plans.push_back(PlanTrack(tracks[ti], ti, c, bpm, swing, totalBeats));
+    }
+    // The tracks are independent until they are summed, in order: made side by side they
+    // come out the same as one after another, only sooner.
+    std::vector<std::vector<float>> rendered(plans.size());
+    std::vector<std::thread> workers;
+    for (size_t ti = 0; ti < plans.size(); ++ti) {
+        workers.emplace_back([&, ti] { rendered[ti] = RenderTrack(plans[ti], frames, c); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
 
-        std::map<std::string, Pattern> patterns;
-        std::vector<std::string> fileOrder;
-        for (const auto& [name, text] : t.TextMap("patterns", 64)) {
-            Pattern pattern =
-                drums ? ParsePattern(text, step, DrumIndex) : ParsePattern(text, step);
-            for (const std::string& error : pattern.Errors) {
-                t.Warn(fmt::format("pattern '{}': {}; played as a rest", name, error));
-            }
-            patterns[name] = std::move(pattern);
-            fileOrder.push_back(name);
-        }
-        std::vector<std::string> order = t.Texts("order", 1024);
-        if (order.empty()) {
-            order = fileOrder;
-        }
-
-        std::vector<float> samples(frames, 0.0f);
-        TrackBuffer out{samples, rate, c.Loop};
-        double cursor = 0.0;
-        uint32_t hits = 0;
-        bool overran = false;
-        for (const std::string& name : order) {
-            const auto found = patterns.find(name);
-            if (found == patterns.end()) {
-                t.Warn(fmt::format("'order' names a pattern '{}' that does not exist", name));
-                continue;
-            }
-            for (const NoteEvent& event : found->second.Events) {
-                const double beat = cursor + event.StartBeat;
-                if (beat >= totalBeats - 1e-9) {
-                    overran = true;
-                    continue;
-                }
-                const double start = BeatToSeconds(beat, bpm, swing);
-                const double end = BeatToSeconds(beat + event.LengthBeats, bpm, swing);
-                for (const int note : event.Notes) {
-                    if (drums) {
-                        RenderDrum(out, kit, note, start, event.Velocity,
-                                   Noise::Derive(c.Seed, hits++ * 16 + static_cast<uint32_t>(ti)));
-                    } else {
-                        RenderNote(out, instrument, NoteToHz(static_cast<float>(note + shift)),
-                                   start, std::max(0.01, (end - start) * instrument.gate),
-                                   event.Velocity);
-                    }
-                }
-            }
-            cursor += found->second.LengthBeats;
-        }
-        if (overran || std::abs(cursor - totalBeats) > 1e-6) {
-            t.Warn(fmt::format("its patterns last {} beats, the piece {}", cursor, totalBeats));
-        }
-        const auto delay = static_cast<size_t>(std::llround(echoBeats * 60.0 / bpm * rate));
-        ApplyEcho(samples, delay, echoFeedback, echoMix, c.Loop);
-        // Centre at full level in both channels, as the engine pans.
-        const float gainLeft = volume * (pan > 0.0f ? 1.0f - pan : 1.0f);
-        const float gainRight = volume * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    std::vector<float> left(frames, 0.0f);
+    std::vector<float> right(frames, 0.0f);
+    for (size_t ti = 0; ti < plans.size(); ++ti) {
         for (size_t i = 0; i < frames; ++i) {
-            left[i] += gainLeft * samples[i];
-            right[i] += gainRight * samples[i];
+            left[i] += plans[ti].gain[0] * rendered[ti][i];
+            right[i] += plans[ti].gain[1] * rendered[ti][i];
         }
     }
     if (c.Loop) {
