@@ -3,6 +3,7 @@
 // also written to music-change.wav in the test's build folder for listening and measuring,
 // with one file per loop on its own (the other muted) so that each fade can be measured.
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSink.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -50,6 +51,27 @@ double Rms(const std::vector<float>& stereo, size_t first, size_t last) {
     return last > first ? std::sqrt(sum / static_cast<double>((last - first) * 2)) : 0.0;
 }
 
+/// The shipped catalogue, made once for every test: synthesising the loops is the slow part.
+engine::audio::synth::ClipLibrary& Clips() {
+    static engine::audio::synth::ClipLibrary library = engine::audio::synth::ClipLibrary::BuiltIn();
+    return library;
+}
+
+TEST(ShippedSounds, EverySlotHasASynthesisedClipAndTheMusicLoopsLastHalfAMinute) {
+    for (int i = 0; i < SoundManager::kSoundCount; ++i) {
+        const std::string_view name = SoundListName(static_cast<Sound>(i));
+        SCOPED_TRACE(std::string(name));
+        const auto clip = Clips().Get(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_GT(clip->GetFrameCount(), 0);
+    }
+    for (const Sound music : {Sound::MenuMusic, Sound::ShopMusic}) {
+        const std::string_view name = SoundListName(music);
+        EXPECT_TRUE(Clips().IsLoop(name)) << name;
+        EXPECT_GE(Clips().Get(name)->GetLength(), 30.0) << name;
+    }
+}
+
 struct Volumes {
     double time;
     float menu;
@@ -84,13 +106,6 @@ protected:
             trace.push_back({now, sounds->GetSource(Sound::MenuMusic)->GetVolume(),
                              sounds->GetSource(Sound::ShopMusic)->GetVolume()});
         }
-    }
-
-    /// Made once for all renders: synthesising the loops is the slow part.
-    static engine::audio::synth::ClipLibrary& Clips() {
-        static engine::audio::synth::ClipLibrary library =
-            engine::audio::synth::ClipLibrary::BuiltIn();
-        return library;
     }
 
     engine::ManualClock clock;
