@@ -292,6 +292,15 @@ bool UrlOpener::OpenUrl(std::string_view url) {
     return true;
 }
 
+void UrlOpener::WaitForOpeners() {
+    for (pid_t pid : mChildren) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    mChildren.clear();
+}
+
 void UrlOpener::ReapFinished() {
     std::erase_if(mChildren, [](pid_t pid) {
         int status = 0;

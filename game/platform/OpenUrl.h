@@ -28,6 +28,9 @@ public:
     /// True when the link was accepted (and, in System mode, the opener started).
     bool OpenUrl(std::string_view url);
 
+    /// Waits until every opener started so far has exited (tests, shutdown).
+    void WaitForOpeners();
+
     Mode GetMode() const { return mMode; }
     /// Links accepted so far in Record mode, oldest first.
     const std::vector<std::string>& GetRecordedUrls() const { return mRecorded; }
