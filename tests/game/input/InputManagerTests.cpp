@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 namespace openmoto::testing {
 namespace {
 
@@ -54,7 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{"PlayStation3 pad", Family::Sony, true, false},
                       FamilyCase{"MotioninJoy Virtual Game Controller", Family::Sony, true, false},
                       FamilyCase{"AMAZON Fire Game Controller", Family::Amazon, false, false},
-                      FamilyCase{"Logitech Dual Action", Family::Default, false, false}));
+                      FamilyCase{"Logitech Dual Action", Family::Default, false, false}),
+    [](const ::testing::TestParamInfo<FamilyCase>& p) {
+        std::string name;
+        for (const char ch : std::string_view(p.param.name)) {
+            if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+                name += ch;
+            }
+        }
+        return name;
+    });
 
 TEST_F(InputManagerTest, RefNameIsTheEngineNameLowerCasedAndTheFirstNamedPadIsMain) {
     Connect("Logitech Dual Action");
@@ -95,6 +107,7 @@ protected:
 };
 
 struct ColumnCase {
+    const char* name;
     const char* padName;  ///< null: no pad
     InputType type;
     std::vector<std::string> keys;
@@ -118,12 +131,17 @@ TEST_P(ColumnChoiceTest, MainControllerPicksTheColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Families, ColumnChoiceTest,
     ::testing::Values(
-        ColumnCase{nullptr, InputType::Key, {"space"}, {}},
-        ColumnCase{kXbox, InputType::Key, {"gamepad a"}, {}},
-        ColumnCase{"Sony PLAYSTATION(R)4 Controller", InputType::Key, {"gamepad b"}, {}},
-        ColumnCase{"PLAYSTATION(R)3 Controller", InputType::Axis, {}, {"Gamepad_RightTrigger"}},
-        ColumnCase{"Amazon Fire Game Controller", InputType::Key, {"gamepad y"}, {}},
-        ColumnCase{"Logitech Dual Action", InputType::Key, {"gamepad start"}, {}}));
+        ColumnCase{"Keyboard", nullptr, InputType::Key, {"space"}, {}},
+        ColumnCase{"Xbox", kXbox, InputType::Key, {"gamepad a"}, {}},
+        ColumnCase{"Sony", "Sony PLAYSTATION(R)4 Controller", InputType::Key, {"gamepad b"}, {}},
+        ColumnCase{"Sony_DS3",
+                   "PLAYSTATION(R)3 Controller",
+                   InputType::Axis,
+                   {},
+                   {"Gamepad_RightTrigger"}},
+        ColumnCase{"Amazon", "Amazon Fire Game Controller", InputType::Key, {"gamepad y"}, {}},
+        ColumnCase{"Default", "Logitech Dual Action", InputType::Key, {"gamepad start"}, {}}),
+    [](const ::testing::TestParamInfo<ColumnCase>& p) { return p.param.name; });
 
 TEST_F(ColumnTest, Ds3PadReadsItsOwnColumnNotTheSonyOne) {
     const int pad = Connect("PLAYSTATION(R)3 Controller");
