@@ -34,7 +34,8 @@ public:
     static constexpr int kDefaultSampleRate = 48000;
 
     /// Joins `scene` as a frame system and as its AudioSystem service; leaves both when
-    /// destroyed. Sources still playing then fall silent and keep their state.
+    /// destroyed, which must happen before the scene goes. Sources still playing then fall
+    /// silent and keep their state. A null device means the null device.
     AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device,
                 int outputSampleRate = kDefaultSampleRate);
     ~AudioSystem() override;
