@@ -31,14 +31,15 @@ using Side = Widget::Side;
 using ScreenType = ScreenManager::ScreenType;
 using ButtonType = ButtonHandler::ButtonType;
 
-// Whole-panel draw order: screens below, the back-key overlay over them, then the toast, and
-// the popup over everything (it also takes every pointer event while open).
+// Whole-panel draw order: screens below, the back-key overlay over them, the popup over those
+// (it also takes every pointer event while open), and the toast on top: it takes no pointer
+// events and its news should not hide behind a dialog.
 constexpr int kBackscreenDepth = 40;
-constexpr int kToastDepth = 60;
 constexpr int kPopupDepth = 100;
+constexpr int kToastDepth = 110;
 
 // Palette of the interface.
-constexpr Color kPanelColour = Color(0.07f, 0.09f, 0.14f, 0.94f);
+constexpr Color kPanelColour = Color(0.08f, 0.1f, 0.155f, 1.0f);
 constexpr Color kBannerColour = Color(0.07f, 0.09f, 0.14f, 0.78f);
 constexpr Color kTitleColour = Color::FromHex(0xFFD23F);
 constexpr Color kConfirmColour = Color::FromHex(0x3CB95A);
@@ -107,18 +108,28 @@ Node* AddScreen(Node& uiRoot, ScreenType type) {
     Widget* area = node->AddComponent<Widget>();
     AnchorFill(*area, &uiRoot);
 
+    // Menus carry their title in a banner along the top; while riding it is a small tag in
+    // the top-right corner, out of the way of the road and the indicators.
+    const bool riding = type == ScreenType::Ingame;
     Node* banner = scene.CreateNode("Banner", node);
     Sprite* bannerBack = banner->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
     bannerBack->SetColor(kBannerColour);
-    bannerBack->SetAnchor(Side::Left, node, 0.5f, -300.0f);
-    bannerBack->SetAnchor(Side::Right, node, 0.5f, 300.0f);
-    bannerBack->SetAnchor(Side::Top, node, 1.0f, -28.0f);
-    bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -112.0f);
+    if (riding) {
+        bannerBack->SetAnchor(Side::Left, node, 1.0f, -184.0f);
+        bannerBack->SetAnchor(Side::Right, node, 1.0f, -24.0f);
+        bannerBack->SetAnchor(Side::Top, node, 1.0f, -24.0f);
+        bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -70.0f);
+    } else {
+        bannerBack->SetAnchor(Side::Left, node, 0.5f, -300.0f);
+        bannerBack->SetAnchor(Side::Right, node, 0.5f, 300.0f);
+        bannerBack->SetAnchor(Side::Top, node, 1.0f, -28.0f);
+        bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -112.0f);
+    }
     Label* title = AddLabel(*banner, "Title", std::string("[b]") + ScreenTitle(type) + "[/b]",
-                            46.0f, kTitleColour, 1);
+                            riding ? 24.0f : 46.0f, kTitleColour, 1);
     title->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.6f), 2.0f);
     title->SetOverflow(Label::Overflow::ShrinkContent);
-    AnchorFill(*title, banner, 10.0f);
+    AnchorFill(*title, banner, riding ? 6.0f : 10.0f);
     return node;
 }
 
@@ -138,50 +149,56 @@ void BuildPopup(Node& uiRoot, GameUi& ui, MessagePopupManager& popups) {
     AddVeil(*popup, uiRoot, 0.55f);
 
     constexpr float kWidth = 780.0f;
-    constexpr float kHeight = 430.0f;
+    constexpr float kHeight = 400.0f;
+    constexpr float kRim = 4.0f;
+    Node* frame = scene.CreateNode("Frame", popup);
+    Sprite* rim = frame->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    rim->SetColor(kTitleColour.WithAlpha(0.55f));
+    rim->SetDepth(1);
+    AnchorBox(*rim, &uiRoot, 0.5f, 0.5f, kWidth + 2.0f * kRim, kHeight + 2.0f * kRim);
     Node* window = scene.CreateNode("Window", popup);
     Sprite* back = window->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
     back->SetColor(kPanelColour);
-    back->SetDepth(1);
+    back->SetDepth(2);
     AnchorBox(*back, &uiRoot, 0.5f, 0.5f, kWidth, kHeight);
 
     Node* rule = scene.CreateNode("Rule", window);
     Sprite* line = rule->AddComponent<Sprite>("White", Sprite::Type::Sliced);
     line->SetColor(kTitleColour.WithAlpha(0.5f));
-    line->SetDepth(2);
+    line->SetDepth(3);
     line->SetAnchor(Side::Left, window, 0.0f, 40.0f);
     line->SetAnchor(Side::Right, window, 1.0f, -40.0f);
     line->SetAnchor(Side::Top, window, 1.0f, -92.0f);
     line->SetAnchor(Side::Bottom, window, 1.0f, -95.0f);
 
-    Label* title = AddLabel(*window, "Title", "", 38.0f, kTitleColour, 3);
+    Label* title = AddLabel(*window, "Title", "", 38.0f, kTitleColour, 4);
     title->SetOverflow(Label::Overflow::ShrinkContent);
     title->SetAnchor(Side::Left, window, 0.0f, 30.0f);
     title->SetAnchor(Side::Right, window, 1.0f, -30.0f);
     title->SetAnchor(Side::Top, window, 1.0f, -22.0f);
     title->SetAnchor(Side::Bottom, window, 1.0f, -88.0f);
 
-    Label* body = AddLabel(*window, "Body", "", 28.0f, Color::FromHex(0xEDEFF4), 3);
+    Label* body = AddLabel(*window, "Body", "", 28.0f, Color::FromHex(0xEDEFF4), 4);
     body->SetOverflow(Label::Overflow::ShrinkContent);
     body->SetLineSpacing(6.0f);
     body->SetAnchor(Side::Left, window, 0.0f, 44.0f);
     body->SetAnchor(Side::Right, window, 1.0f, -44.0f);
     body->SetAnchor(Side::Top, window, 1.0f, -110.0f);
-    body->SetAnchor(Side::Bottom, window, 0.0f, 118.0f);
+    body->SetAnchor(Side::Bottom, window, 0.0f, 112.0f);
 
     constexpr float kButtonWidth = 250.0f;
     constexpr float kButtonHeight = 78.0f;
-    constexpr float kButtonRow = 62.0f;  // centre above the window's bottom edge
+    constexpr float kButtonRow = 60.0f;  // centre above the window's bottom edge
     Button yes = AddButton(*window, "Yes", "", kConfirmColour, ButtonType::PopupMessageYesButton,
-                           kButtonWidth, kButtonHeight, 4);
+                           kButtonWidth, kButtonHeight, 5);
     AnchorBox(*yes.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
               -150.0f, kButtonRow);
     Button no = AddButton(*window, "No", "", kCancelColour, ButtonType::PopupMessageNoButton,
-                          kButtonWidth, kButtonHeight, 4);
+                          kButtonWidth, kButtonHeight, 5);
     AnchorBox(*no.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
               150.0f, kButtonRow);
     Button ok = AddButton(*window, "Ok", "", kNeutralColour, ButtonType::PopupMessageYesButton,
-                          kButtonWidth, kButtonHeight, 4);
+                          kButtonWidth, kButtonHeight, 5);
     AnchorBox(*ok.node->GetComponent<Sprite>(), window, 0.5f, 0.0f, kButtonWidth, kButtonHeight,
               0.0f, kButtonRow);
 
@@ -208,7 +225,11 @@ void BuildToast(Node& uiRoot, GameUi& ui, IngameMessageManager& messages) {
     Node* plate = scene.CreateNode("Plate", toast);
     Sprite* back = plate->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
     back->SetColor(Color(0.05f, 0.06f, 0.1f, 0.82f));
-    AnchorBox(*back, &uiRoot, 0.5f, 0.76f, 640.0f, 110.0f);
+    // Bottom centre: clear of the popup window and of the in-level indicators at the top.
+    back->SetAnchor(Side::Left, &uiRoot, 0.5f, -290.0f);
+    back->SetAnchor(Side::Right, &uiRoot, 0.5f, 290.0f);
+    back->SetAnchor(Side::Bottom, &uiRoot, 0.0f, 36.0f);
+    back->SetAnchor(Side::Top, &uiRoot, 0.0f, 136.0f);
 
     Node* accent = scene.CreateNode("Accent", plate);
     Sprite* bar = accent->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
@@ -251,11 +272,20 @@ void BuildIngameLabels(Node& ingame, GameUi& ui, IngameLabelManager& labels) {
     speed->SetAnchor(Side::Top, plate, 1.0f, -10.0f);
     speed->SetAnchor(Side::Bottom, plate, 0.5f, 0.0f);
 
-    Label* siren = AddLabel(*plate, "Siren", IngameLabelManager::SirenTypeName(0), 24.0f,
-                            Color::FromHex(0x9FD8FF), 1);
+    Label* sirenCaption =
+        AddLabel(*plate, "Siren Caption", "[b]警笛:[/b]", 24.0f, Color::FromHex(0x9FD8FF), 1);
+    sirenCaption->SetAlignment(TextAlignment::Left);
+    sirenCaption->SetOverflow(Label::Overflow::ShrinkContent);
+    sirenCaption->SetAnchor(Side::Left, plate, 0.0f, 20.0f);
+    sirenCaption->SetAnchor(Side::Right, plate, 0.0f, 100.0f);
+    sirenCaption->SetAnchor(Side::Top, plate, 0.5f, 0.0f);
+    sirenCaption->SetAnchor(Side::Bottom, plate, 0.0f, 10.0f);
+
+    Label* siren =
+        AddLabel(*plate, "Siren", IngameLabelManager::SirenTypeName(0), 24.0f, Color::White(), 1);
     siren->SetAlignment(TextAlignment::Left);
     siren->SetOverflow(Label::Overflow::ShrinkContent);
-    siren->SetAnchor(Side::Left, plate, 0.0f, 20.0f);
+    siren->SetAnchor(Side::Left, plate, 0.0f, 100.0f);
     siren->SetAnchor(Side::Right, plate, 1.0f, -16.0f);
     siren->SetAnchor(Side::Top, plate, 0.5f, 0.0f);
     siren->SetAnchor(Side::Bottom, plate, 0.0f, 10.0f);
@@ -370,6 +400,8 @@ GameUi BuildGameUi(Node& parent) {
     ui.Popups = ui.Root->AddComponent<MessagePopupManager>();
     BuildPopup(*ui.Root, ui, *ui.Popups);
 
+    // Widgets made on an active tree took their anchors before these were set.
+    ui.Root->GetComponent<engine::ui::UiRoot>()->UpdateAllAnchors();
     for (Node* screen : ui.Screens) {
         screen->SetActive(false);
     }
