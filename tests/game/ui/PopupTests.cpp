@@ -147,5 +147,20 @@ TEST_F(PopupTest, ItsButtonsAnswerClicksAndNothingBelowItDoes) {
     EXPECT_NE(FramesUntilTopmost(ScreenType::Options), -1);
 }
 
+TEST_F(PopupTest, ThePopupAndTheToastKeepTheirLayoutFromTheStart) {
+    // Built on an active tree, so the anchors must have been applied by the builder itself.
+    const auto* toast = ui.Toast->Find("Plate")->GetComponent<engine::ui::Widget>();
+    EXPECT_FLOAT_EQ(toast->GetWidth(), 580.0f);
+    EXPECT_FLOAT_EQ(toast->GetHeight(), 100.0f);
+    popups->ShowMessage("T", "B");
+    const auto* window = ui.Popup->Find("Window")->GetComponent<engine::ui::Widget>();
+    EXPECT_FLOAT_EQ(window->GetWidth(), 780.0f);
+    EXPECT_FLOAT_EQ(window->GetHeight(), 400.0f);
+    // The veil covers the whole screen, corners included.
+    const engine::ui::Widget* corner = toolkit.HitTest(engine::Vec2(2.0f, 718.0f));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetNode().GetName(), "Veil");
+}
+
 }  // namespace
 }  // namespace openmoto::testing
