@@ -3,26 +3,68 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
+#include "game/audio/SoundSetup.h"
 #include "game/core/CatalogueComponents.h"
+#include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
+#include "game/core/MoreGamesPanel.h"
 #include "game/core/SaveDataManagerComponent.h"
+#include "game/core/StartNotice.h"
+#include "game/input/AccelerometerManager.h"
+#include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
+#include "game/ui/GameUi.h"
 
 namespace openmoto {
+namespace {
+
+engine::Routine BuildStartScene(engine::SceneBuild& build) {
+    BuildStartNotice(build.Root());
+    co_return;
+}
+
+/// The managers wake in the order their nodes are made here (all of them before any
+/// Start), which is the order the game relies on:
+/// 1. the mission and vehicle catalogues publish their instances;
+/// 2. the save manager publishes and loads the records, sized to those catalogues;
+/// 3. the interface managers, the input managers and the sound manager publish;
+/// 4. the game manager publishes and notes the interface mode the scene starts in.
+/// Start then runs by execution order (input first, then the game manager, which opens
+/// the main menu and applies the saved control method), then in creation order.
+engine::Routine BuildGameScene(engine::SceneBuild& build) {
+    engine::Scene& scene = build.GetScene();
+    engine::Node& root = build.Root();
+
+    scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
+    scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
+    scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();
+
+    GameUi ui = BuildGameUi(root);
+
+    engine::Node* input = scene.CreateNode("InputManager", &root);
+    input->AddComponent<InputManager>();
+    input->AddComponent<AccelerometerManager>();
+
+    const GameContext* context = scene.GetService<GameContext>();
+    CreateSoundManager(*scene.CreateNode("SoundManager", &root),
+                       context != nullptr ? context->SoundClips : SoundClipProvider());
+
+    engine::Node* managerNode = scene.CreateNode("GameManager", &root);
+    auto* manager = managerNode->AddComponent<GameManager>();
+    if (ui.Root != nullptr) {
+        manager->Agree = BuildMoreGamesPanel(*ui.Root);
+    }
+
+    // The bridge object itself is made by the first platform call, in this scene.
+    scene.CreateNode("PlatformBridgeLink", &root)->AddComponent<JarLoaderSceneLink>();
+    co_return;
+}
+
+}  // namespace
 
 void RegisterGameScenes(engine::SceneLibrary& library) {
-    library.Register("Game", [](engine::SceneBuild& build) -> engine::Routine {
-        engine::Scene& scene = build.GetScene();
-        engine::Node& root = build.Root();
-        // Creation order is wake order: the catalogues publish before the save records
-        // load, because the load sizes the records to them.
-        scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
-        scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
-        scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();
-        scene.CreateNode("GameManager", &root)->AddComponent<GameManager>();
-        scene.CreateNode("PlatformBridge", &root)->AddComponent<JarLoaderSceneLink>();
-        co_return;
-    });
+    library.Register("Start", BuildStartScene);
+    library.Register(StartNotice::kNextScene, BuildGameScene);
 }
 
 }  // namespace openmoto

@@ -1,0 +1,110 @@
+#include "GameWorld.h"
+
+#include "game/core/CatalogueComponents.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameScenes.h"
+#include "game/core/StartNotice.h"
+#include "game/input/InputManager.h"
+#include "game/missions/MissionManager.h"
+#include "game/persistence/SaveDataManager.h"
+#include "game/ui/MessagePopupManager.h"
+#include "game/ui/ScreenManager.h"
+#include "game/vehicles/VehicleManager.h"
+
+#include <gtest/gtest.h>
+
+namespace openmoto {
+namespace {
+
+TEST(StartScene, ShowsTheNoticeForThreeSecondsThenTheGame) {
+    test::GameWorld world;
+    ASSERT_TRUE(world.scene.LoadSceneNow("Start"));
+    ASSERT_NE(world.scene.FindNode("StartNotice"), nullptr);
+
+    // 2.9 s of real time: the game scene waits behind the notice.
+    world.Frames(29, 0.1);
+    EXPECT_EQ(GameManager::Instance, nullptr);
+    EXPECT_NE(world.scene.FindNode("StartNotice"), nullptr);
+
+    world.Frames(3, 0.1);
+    ASSERT_NE(GameManager::Instance, nullptr);
+    world.Frame();
+    EXPECT_EQ(world.scene.FindNode("StartNotice"), nullptr);
+    world.Frames(10);
+    EXPECT_EQ(ScreenManager::Instance->GetTopmostScreen(), ScreenManager::ScreenType::Menu);
+}
+
+TEST(StartScene, TheNoticeIsOurOwnChineseText) {
+    EXPECT_NE(std::string(StartNotice::kTitle).find("健康游戏"), std::string::npos);
+    EXPECT_NE(std::string(StartNotice::kBody).find("休息"), std::string::npos);
+}
+
+/// Records which instances were already published when the save records loaded.
+TEST(GameScene, PublishesEveryManagerAndLoadsTheSaveAfterTheCatalogues) {
+    test::GameWorld world;
+    ASSERT_TRUE(world.LoadGame());
+    EXPECT_NE(MissionManager::Instance, nullptr);
+    EXPECT_NE(VehicleManager::Instance, nullptr);
+    ASSERT_NE(SaveDataManager::Instance, nullptr);
+    EXPECT_NE(GameManager::Instance, nullptr);
+    EXPECT_NE(ScreenManager::Instance, nullptr);
+    EXPECT_NE(MessagePopupManager::Instance, nullptr);
+    EXPECT_NE(InputManager::Instance, nullptr);
+    EXPECT_NE(SoundManager::Instance, nullptr);
+    // Records sized to the (still empty) catalogues.
+    EXPECT_EQ(SaveDataManager::Instance->PlayerModes.size(),
+              MissionManager::Instance->Modes.size());
+    EXPECT_EQ(SaveDataManager::Instance->PlayerVehicleData.size(),
+              VehicleManager::Instance->Vehicles.size());
+    // No bridge object until the first platform call.
+    EXPECT_EQ(world.scene.FindNode("JarLoaderObj"), nullptr);
+    EXPECT_EQ(JarLoader::GetBridgeScene(), &world.scene);
+
+    world.Frames(10);
+    EXPECT_EQ(ScreenManager::Instance->GetTopmostScreen(), ScreenManager::ScreenType::Menu);
+    EXPECT_TRUE(GameManager::Instance->IsMapsReady);  // no map scenes yet: nothing to wait for
+}
+
+TEST(GameScene, LoadsTheSavedRecords) {
+    test::GameWorld world;
+    {
+        SaveDataManager writer(world.preferences, world.context.Config.Save);
+        writer.PlayerAnalytics.TotalPlayTime = 1234.0f;
+        writer.PlayerSettings.ControlMethod = ControlMethods::Tilt;
+        ASSERT_TRUE(writer.SaveData());
+    }
+    ASSERT_TRUE(world.LoadGame());
+    world.Frame();
+    EXPECT_GE(SaveDataManager::Instance->PlayerAnalytics.TotalPlayTime, 1234.0f);
+    EXPECT_EQ(GameManager::Instance->SelectedControlMethod, ControlMethods::Tilt);
+}
+
+TEST(GameScene, InstancesAreClearedWhenTheSceneGoes) {
+    {
+        test::GameWorld world;
+        ASSERT_TRUE(world.LoadGame());
+        world.Frame();
+    }
+    EXPECT_EQ(GameManager::Instance, nullptr);
+    EXPECT_EQ(SaveDataManager::Instance, nullptr);
+    EXPECT_EQ(MissionManager::Instance, nullptr);
+    EXPECT_EQ(VehicleManager::Instance, nullptr);
+    EXPECT_EQ(JarLoader::GetBridgeScene(), nullptr);
+}
+
+TEST(GameScene, ASecondCatalogueDoesNotReplaceTheFirst) {
+    engine::ManualClock clock;
+    engine::Scene scene(&clock);
+    auto* first = scene.CreateNode("A")->AddComponent<MissionManagerComponent>();
+    auto* second = scene.CreateNode("B")->AddComponent<MissionManagerComponent>();
+    EXPECT_EQ(MissionManager::Instance, &first->Manager);
+    scene.Destroy(&second->GetNode());
+    clock.Advance(0.02);
+    scene.RunFrame();
+    EXPECT_EQ(MissionManager::Instance, &first->Manager);
+    scene.Quit();
+    EXPECT_EQ(MissionManager::Instance, nullptr);
+}
+
+}  // namespace
+}  // namespace openmoto
