@@ -2,6 +2,8 @@
 // the frame loop until the player (or --frames) ends it.
 
 #include "AppServices.h"
+#include "GameSession.h"
+#include "ScriptedRun.h"
 #include "demo/DemoScene.h"
 
 #include "engine/core/Clock.h"
@@ -13,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/GameScenes.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +47,12 @@ struct Options {
     std::string screenshot;
     std::string fontPath;
     std::string audioOut;
+    std::string script;
+    std::string sceneName;
 };
+
+/// Exit status of a run whose script could not be read, understood or carried out.
+constexpr int kScriptFailed = 2;
 
 // SDL's scan code of F12 (SDL_SCANCODE_F12); the app itself does not include SDL.
 constexpr int kScreenshotScanCode = 69;
@@ -68,20 +77,6 @@ private:
     engine::render::Renderer& mRenderer;
     const engine::platform::DataFolder& mFolder;
 };
-
-/// The first scene until the game's own scenes exist: one node that reports the start.
-class BootProbe : public engine::Copyable<BootProbe> {
-public:
-    void Start() override { engine::log::Info("OpenMoto is running"); }
-};
-
-void RegisterScenes(engine::SceneLibrary& library) {
-    library.Register("Boot", [](engine::SceneBuild& build) -> engine::Routine {
-        engine::Node* node = build.GetScene().CreateNode("Boot", &build.Root());
-        node->AddComponent<BootProbe>();
-        co_return;
-    });
-}
 
 /// Sleeps so that frames come no faster than `fps` (none when fps <= 0).
 class FramePacer {
@@ -177,9 +172,32 @@ int Run(const Options& options) {
                                          .hasWindow = window != nullptr,
                                          .audioOut = options.audioOut});
 
-    RegisterScenes(scene.GetSceneLibrary());
+    openmoto::app::GameSession session(scene, preferences.get(), dataFolder, OPENMOTO_CONTENT_DIR,
+                                       window == nullptr);
+    std::unique_ptr<openmoto::ScenarioRunner> runner;
+    if (!options.script.empty()) {
+        std::string error;
+        runner = openmoto::app::LoadScenario(
+            options.script,
+            {.Scene = &scene,
+             .Input = &services.GetInput(),
+             .Injector = &services.GetInjector(),
+             .Events = &events,
+             .Renderer = &renderer,
+             .OpenSdlControllers = [&services] { return services.OpenHeadlessSdlInput(); },
+             .Out = &std::cout},
+            error);
+        if (runner == nullptr) {
+            engine::log::Error("Script {}", error);
+            return kScriptFailed;
+        }
+    }
+
+    openmoto::RegisterGameScenes(scene.GetSceneLibrary());
     openmoto::demo::RegisterDemoScene(scene.GetSceneLibrary());
-    if (!scene.LoadSceneNow(options.demo ? "Demo" : "Boot")) {
+    const std::string firstScene =
+        !options.sceneName.empty() ? options.sceneName : (options.demo ? "Demo" : "Start");
+    if (!scene.LoadSceneNow(firstScene)) {
         return 1;
     }
     scene.MarkLevelLoaded();
@@ -196,6 +214,7 @@ int Run(const Options& options) {
     }
     FramePacer pacer(fixedFrames ? 0 : scene.GetTime().GetTargetFrameRate());
     int64_t frame = 0;
+    int exitCode = 0;
     while (!scene.IsQuitRequested() && !gStopSignal) {
         if (frames >= 0 && frame >= frames) {
             break;
@@ -205,6 +224,17 @@ int Run(const Options& options) {
                 break;
             }
             renderer.SetScreenSize(window->GetDrawableWidth(), window->GetDrawableHeight());
+        }
+        if (runner != nullptr) {
+            const openmoto::ScenarioRunner::Status status = runner->Advance();
+            if (status == openmoto::ScenarioRunner::Status::Failed) {
+                engine::log::Error("Script {}: {}", options.script, runner->GetError());
+                exitCode = kScriptFailed;
+                break;
+            }
+            if (status == openmoto::ScenarioRunner::Status::Finished) {
+                break;
+            }
         }
         if (fixedFrames) {
             manualClock.Advance(options.fixedFrameSeconds);
@@ -230,7 +260,7 @@ int Run(const Options& options) {
         }
         preferences->Flush();
     }
-    return 0;
+    return exitCode;
 }
 
 }  // namespace
@@ -253,6 +283,11 @@ int main(int argc, char** argv) {
                    "Font file for the interface (default: the system's CJK font)");
     app.add_option("--audio-out", options.audioOut,
                    "Also write the game's sound mix to this WAV file (works headless)");
+    app.add_option("--script", options.script,
+                   "Run this scenario script (docs/scenarios.md); use with --dt for repeatable "
+                   "runs. Exit status 2 when the script fails");
+    app.add_option("--scene", options.sceneName,
+                   "Start in this scene instead of the start notice (\"Game\" skips it)");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, OnStopSignal);
