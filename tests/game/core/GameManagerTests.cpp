@@ -282,6 +282,63 @@ TEST_F(GameManagerTest, TheBikeSelectNudgesYesOpensBikeSelectPaused) {
     EXPECT_EQ(screens->GetTopmostScreen(), Screen::BikeSelect);
 }
 
+struct BackKeyCase {
+    const char* name;
+    bool ingame;
+    bool paused;
+    Screen openFirst;  ///< Unknown: stay on the menu
+    bool backscreenAfter;
+    bool pausedAfter;
+    Screen topmostAfter;
+};
+
+void PrintTo(const BackKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BackKey : public GameManagerTest, public testing::WithParamInterface<BackKeyCase> {};
+
+TEST_P(BackKey, VibratesAndDoesWhatTheScreenCallsFor) {
+    const BackKeyCase& c = GetParam();
+    SetIngame(c.ingame);
+    if (c.openFirst != Screen::Unknown) {
+        screens->SetScreen(c.openFirst, true);
+        world.Frames(20);
+    }
+    game->SetPausedState(c.paused);
+    const int hapticsBefore = JarLoader::HapticRequestCount;
+    world.Tap("escape");
+    world.Frames(20);
+    EXPECT_EQ(JarLoader::HapticRequestCount, hapticsBefore + 1);
+    EXPECT_EQ(game->IsBackscreenOpen, c.backscreenAfter);
+    EXPECT_EQ(game->IsPaused, c.pausedAfter);
+    EXPECT_EQ(screens->GetTopmostScreen(), c.topmostAfter);
+}
+
+const BackKeyCase kBackKeyCases[] = {
+    {"OnTheMenu", false, false, Screen::Unknown, true, true, Screen::Backscreen},
+    {"WhileDriving", true, false, Screen::Ingame, false, true, Screen::Pause},
+    {"OnThePauseScreen", true, true, Screen::Pause, true, true, Screen::Backscreen},
+    {"OnBikeSelectFromTheMenus", false, false, Screen::BikeSelect, false, false,
+     Screen::LevelSelect},
+    {"OnBikeSelectInALevel", true, true, Screen::BikeSelect, false, false, Screen::Ingame},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, BackKey, testing::ValuesIn(kBackKeyCases),
+                         [](const testing::TestParamInfo<BackKeyCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(GameManagerTest, TheBackKeyTwiceOnTheMenuOpensAndClosesTheBackscreen) {
+    world.Tap("escape");
+    world.Frames(6);
+    EXPECT_TRUE(screens->IsScreenActive(Screen::Backscreen));
+    world.Tap("escape");
+    EXPECT_FALSE(game->IsBackscreenOpen);
+    EXPECT_FALSE(game->IsPaused);
+    EXPECT_FALSE(screens->IsScreenActive(Screen::Backscreen));
+}
+
 TEST_F(GameManagerTest, TheRatingLinkOpensTheStorePageOfThisGame) {
     game->OpenRateLink();
     ASSERT_EQ(world.links.GetRecordedUrls().size(), 1u);

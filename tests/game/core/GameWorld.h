@@ -7,6 +7,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
+#include "engine/input/InputInjector.h"
+#include "engine/input/InputService.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "game/audio/SoundManager.h"
@@ -26,11 +28,13 @@ public:
     explicit GameWorld(GameConfig config = {})
         : context{preferences, data, OPENMOTO_CONTENT_DIR, std::move(config), links} {
         JarLoader::ResetForTests();
+        input.Attach(scene);
         scene.SetService<GameContext>(&context);
         RegisterGameScenes(scene.GetSceneLibrary());
     }
     ~GameWorld() {
         scene.Quit();
+        input.Detach(scene);
         JarLoader::ResetForTests();
     }
     GameWorld(const GameWorld&) = delete;
@@ -49,6 +53,14 @@ public:
         }
     }
 
+    /// Presses and releases a key over two frames.
+    void Tap(std::string_view key) {
+        keys.KeyDown(key);
+        Frame();
+        keys.KeyUp(key);
+        Frame();
+    }
+
     /// The temporary-mute mixer's "MasterVolume" in decibels.
     float MasterVolume() const {
         float value = 1.0f;
@@ -61,6 +73,8 @@ public:
     engine::ManualClock clock;
     engine::Scene scene{&clock};
     engine::audio::AudioSystem audio{scene, engine::audio::CreateNullAudioDevice()};
+    engine::input::InputService input;
+    engine::input::InputInjector keys{input};
     engine::platform::MemoryPreferenceStore preferences;
     engine::test::TempDir folder;
     engine::platform::DataFolder data{folder.Path()};
