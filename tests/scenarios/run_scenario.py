@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Runs one scenario script headless and checks its dump lines against the expectations
+written in the script itself.
+
+A script is an ordinary `openmoto --script` file; the driver reads these comment lines:
+
+    # args: --scene Game            extra command-line arguments (may repeat)
+    # expect <path> <op> <json>     a check on the most recent `dump` above it
+    # expect-exit <code>            the exit status the run must end with (default 0)
+    # expect-error <text>           text the run's log (stderr) must contain
+    # restart                       ends one run; the lines below run as a new start of
+                                    the game on the same data folder
+
+<path> walks the dump: keys and list indices joined by dots ("popup.buttons.0",
+"sound.playing.-1.volume"); "len(<path>)" is the length of a list, object or text. <op> is
+one of == != < <= > >=, "~=" (then <json> is followed by a tolerance: "~= 0.5 0.01"),
+"contains" (a list holds the value, or a text the substring) and "lacks" (the opposite; for
+objects: the key is absent). A path that does not exist reads as null.
+
+Every run gets a fresh data folder (unless --data-dir is given). Exit status: 0 when every
+expectation holds, 1 otherwise, with each failure on stderr.
+"""
+
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+EXPECT = re.compile(r"^\s*#\s*expect\s+(\S+)\s+(==|!=|<=|>=|<|>|~=|contains|lacks)\s+(.*)$")
+EXPECT_EXIT = re.compile(r"^\s*#\s*expect-exit\s+(-?\d+)\s*$")
+EXPECT_ERROR = re.compile(r"^\s*#\s*expect-error\s+(.+?)\s*$")
+ARGS = re.compile(r"^\s*#\s*args:\s*(.*)$")
+RESTART = re.compile(r"^\s*#\s*restart\s*$")
+DUMP = re.compile(r"^\s*dump\s*$")
+
+
+class Part:
+    """One run of the game: its script lines and what to check."""
+
+    def __init__(self):
+        self.lines = []          # (line number, text) of this part
+        self.checks = []         # (dump line or None, path, op, value text, script line)
+        self.exit_code = 0
+        self.errors = []
+        self.args = []
+
+
+def parse(script_path):
+    parts = [Part()]
+    last_dump = None
+    with open(script_path, encoding="utf-8") as f:
+        for number, text in enumerate(f.read().splitlines(), start=1):
+            part = parts[-1]
+            if RESTART.match(text):
+                parts.append(Part())
+                parts[-1].args = list(part.args)
+                last_dump = None
+                continue
+            part.lines.append((number, text))
+            if m := ARGS.match(text):
+                part.args += shlex.split(m.group(1))
+            elif m := EXPECT_EXIT.match(text):
+                part.exit_code = int(m.group(1))
+            elif m := EXPECT_ERROR.match(text):
+                part.errors.append(m.group(1))
+            elif m := EXPECT.match(text):
+                part.checks.append((last_dump, m.group(1), m.group(2), m.group(3), number))
+            elif DUMP.match(text):
+                last_dump = number
+    return parts
+
+
+def lookup(tree, path):
+    if path.startswith("len(") and path.endswith(")"):
+        value = lookup(tree, path[4:-1])
+        return len(value) if isinstance(value, (list, dict, str)) else None
+    node = tree
+    for key in path.split("."):
+        if isinstance(node, dict):
+            if key not in node:
+                return None
+            node = node[key]
+        elif isinstance(node, list):
+            try:
+                node = node[int(key)]
+            except (ValueError, IndexError):
+                return None
+        else:
+            return None
+    return node
+
+
+def check(dump, path, op, value_text):
+    """Returns None when the expectation holds, else why not."""
+    try:
+        if op == "~=":
+            wanted_text, tolerance_text = value_text.rsplit(None, 1)
+            wanted, tolerance = json.loads(wanted_text), float(tolerance_text)
+        else:
+            wanted = json.loads(value_text)
+    except ValueError as error:
+        return f"cannot read the expected value {value_text!r}: {error}"
+    actual = lookup(dump, path)
+    ok = False
+    try:
+        if op == "==":
+            ok = actual == wanted
+        elif op == "!=":
+            ok = actual != wanted
+        elif op == "~=":
+            ok = actual is not None and abs(actual - wanted) <= tolerance
+        elif op == "contains":
+            ok = actual is not None and wanted in actual
+        elif op == "lacks":
+            ok = actual is None or wanted not in actual
+        elif actual is not None:
+            ok = {"<": actual < wanted, "<=": actual <= wanted,
+                  ">": actual > wanted, ">=": actual >= wanted}[op]
+    except TypeError:
+        ok = False
+    if ok:
+        return None
+    shown = json.dumps(actual, ensure_ascii=False)
+    if len(shown) > 300:
+        shown = shown[:300] + "..."
+    return f"{path} {op} {value_text}: found {shown}"
+
+
+def run_part(args, script_path, part, index, data_dir):
+    # The part's own lines keep their numbers, so dump lines name the script's lines.
+    last = part.lines[-1][0] if part.lines else 0
+    text = [""] * last
+    for number, line in part.lines:
+        text[number - 1] = line
+    part_file = os.path.join(data_dir, f"part{index}.txt")
+    with open(part_file, "w", encoding="utf-8") as f:
+        f.write("\n".join(text) + "\n")
+    command = [args.openmoto, "--headless", "--dt", str(args.dt), "--data-dir", data_dir,
+               "--script", part_file] + part.args
+    env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    result = subprocess.run(command, capture_output=True, text=True, encoding="utf-8",
+                            errors="replace", timeout=args.timeout, env=env)
+    failures = []
+    if result.returncode != part.exit_code:
+        failures.append(f"exit status {result.returncode}, expected {part.exit_code}")
+    for wanted in part.errors:
+        if wanted not in result.stderr:
+            failures.append(f"the log does not mention {wanted!r}")
+    dumps = {}
+    for raw in result.stdout.splitlines():
+        try:
+            dump = json.loads(raw)
+        except ValueError:
+            failures.append(f"not a JSON line on stdout: {raw[:200]}")
+            continue
+        dumps[dump.get("line")] = dump
+    for dump_line, path, op, value_text, line in part.checks:
+        if dump_line is None:
+            failures.append(f"line {line}: an expectation before any dump")
+            continue
+        if dump_line not in dumps:
+            failures.append(f"line {line}: the dump of line {dump_line} was never printed")
+            continue
+        problem = check(dumps[dump_line], path, op, value_text)
+        if problem:
+            failures.append(f"line {line} (dump of line {dump_line}): {problem}")
+    if failures:
+        print(f"{script_path} (run {index + 1}): {' '.join(shlex.quote(c) for c in command)}",
+              file=sys.stderr)
+        for failure in failures:
+            print(f"  FAIL {failure}", file=sys.stderr)
+        tail = result.stderr.strip().splitlines()[-15:]
+        if tail:
+            print("  last log lines:\n    " + "\n    ".join(tail), file=sys.stderr)
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--openmoto", required=True, help="the game executable")
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--dt", type=float, default=0.02, help="seconds per frame")
+    parser.add_argument("--data-dir", help="use this data folder instead of a fresh one")
+    parser.add_argument("--timeout", type=float, default=300.0)
+    args = parser.parse_args()
+
+    parts = parse(args.script)
+    checks = sum(len(p.checks) for p in parts)
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as fresh:
+        data_dir = args.data_dir or fresh
+        os.makedirs(data_dir, exist_ok=True)
+        for index, part in enumerate(parts):
+            failures += run_part(args, args.script, part, index, data_dir)
+    name = os.path.basename(args.script)
+    if failures:
+        print(f"{name}: {len(failures)} of {checks} expectations failed", file=sys.stderr)
+        return 1
+    print(f"{name}: {len(parts)} run(s), {checks} expectations hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

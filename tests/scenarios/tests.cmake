@@ -1,0 +1,14 @@
+# Scenario tests: scripts run headless through `openmoto --script`, each checked against the
+# expectations written in it (see tests/scenarios/run_scenario.py and docs/scenarios.md).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(OPENMOTO_SCENARIOS
+  screen_queue)
+
+foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
+  add_test(NAME scenario.${scenario}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+      --openmoto $<TARGET_FILE:openmoto>
+      --script ${CMAKE_CURRENT_LIST_DIR}/${scenario}.txt)
+  set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300)
+endforeach()
