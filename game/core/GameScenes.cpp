@@ -11,6 +11,7 @@
 #include "game/core/SaveDataManagerComponent.h"
 #include "game/core/StartNotice.h"
 #include "game/input/AccelerometerManager.h"
+#include "game/input/IngameControls.h"
 #include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/GameUi.h"
@@ -40,6 +41,11 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();
 
     GameUi ui = BuildGameUi(root);
+    engine::Node* ingameScreen = ui.Screens[static_cast<size_t>(ScreenManager::ScreenType::Ingame)];
+    IngameControls controls;
+    if (ingameScreen != nullptr) {
+        controls = BuildIngameControls(*ingameScreen);
+    }
 
     engine::Node* input = scene.CreateNode("InputManager", &root);
     input->AddComponent<InputManager>();
@@ -51,6 +57,7 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
 
     engine::Node* managerNode = scene.CreateNode("GameManager", &root);
     auto* manager = managerNode->AddComponent<GameManager>();
+    manager->ButtonControlsContainer = controls.ButtonControlsContainer;
     if (ui.Root != nullptr) {
         manager->Agree = BuildMoreGamesPanel(*ui.Root);
     }

@@ -56,6 +56,8 @@ TEST(GameScene, PublishesEveryManagerAndLoadsTheSaveAfterTheCatalogues) {
               MissionManager::Instance->Modes.size());
     EXPECT_EQ(SaveDataManager::Instance->PlayerVehicleData.size(),
               VehicleManager::Instance->Vehicles.size());
+    EXPECT_TRUE(GameManager::Instance->ButtonControlsContainer);
+    EXPECT_TRUE(GameManager::Instance->Agree);
     // No bridge object until the first platform call.
     EXPECT_EQ(world.scene.FindNode("JarLoaderObj"), nullptr);
     EXPECT_EQ(JarLoader::GetBridgeScene(), &world.scene);
@@ -77,6 +79,7 @@ TEST(GameScene, LoadsTheSavedRecords) {
     world.Frame();
     EXPECT_GE(SaveDataManager::Instance->PlayerAnalytics.TotalPlayTime, 1234.0f);
     EXPECT_EQ(GameManager::Instance->SelectedControlMethod, ControlMethods::Tilt);
+    EXPECT_FALSE(GameManager::Instance->ButtonControlsContainer->IsActiveSelf());
 }
 
 TEST(GameScene, InstancesAreClearedWhenTheSceneGoes) {
