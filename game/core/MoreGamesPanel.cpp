@@ -53,7 +53,7 @@ engine::Node* BuildMoreGamesPanel(engine::Node& parent) {
     engine::Node* card = scene.CreateNode("Card", panel);
     auto* back = card->AddComponent<engine::ui::Sprite>("Panel", engine::ui::Sprite::Type::Sliced);
     back->SetSize(600.0f, 320.0f);
-    back->SetColor(engine::Color(0.16f, 0.18f, 0.22f, 0.97f));
+    back->SetColor(engine::Color(0.16f, 0.18f, 0.22f, 1.0f));
     back->SetDepth(1);
     AddLabel(*card, "Title", "更多游戏", 34.0f, 110.0f, 2);
     AddLabel(*card, "Body", "感谢游玩 OpenMoto！\n目前还没有其他作品，敬请期待。", 24.0f, 20.0f, 2);

@@ -34,10 +34,11 @@ engine::Node* BuildStartNotice(engine::Node& parent) {
     engine::Node* root = scene.CreateNode("StartNotice", &parent);
     // Over the game scene's interface while it wakes behind the notice.
     root->AddComponent<engine::ui::UiRoot>()->SetDepth(100);
-    auto* back = root->AddComponent<engine::ui::Sprite>("White");
+    engine::Node* backdrop = scene.CreateNode("Backdrop", root);
+    auto* back = backdrop->AddComponent<engine::ui::Sprite>("White");
     back->SetColor(engine::Color(0.05f, 0.06f, 0.08f, 1.0f));
     back->SetAnchors(root, 0.0f, 0.0f, 1.0f, 1.0f);
-    back->SetRaycastTarget(true);
+    back->SetRaycastTarget(true);  // the menu waking behind it takes no taps yet
 
     engine::Node* title = scene.CreateNode("Title", root);
     title->SetLocalPosition(engine::Vec3(0.0f, 200.0f, 0.0f));
