@@ -279,7 +279,7 @@ Json DumpSounds(const SoundManager& sounds) {
     Json out;
     out["soundEnabled"] = sounds.IsSoundEnabled();
     out["lastTimeScale"] = Tidy(sounds.LastTimeScale);
-    Json playing = Json::array();
+    Json playing = Json::object();
     Json fades = Json::object();
     for (int i = 0; i < SoundManager::kSoundCount; ++i) {
         const auto slot = static_cast<SoundManager::SoundList>(i);
@@ -291,12 +291,10 @@ Json DumpSounds(const SoundManager& sounds) {
         if (source == nullptr || !(source->IsPlaying() || source->IsPaused())) {
             continue;
         }
-        playing.push_back({{"slot", SoundListName(slot)},
-                           {"volume", Tidy(source->GetVolume())},
-                           {"pitch", Tidy(source->GetPitch())},
-                           {"loop", source->GetLoop()},
-                           {"paused", source->IsPaused()},
-                           {"fade", FadeName(fade)}});
+        playing[SoundListName(slot)] = {{"volume", Tidy(source->GetVolume())},
+                                        {"pitch", Tidy(source->GetPitch())},
+                                        {"loop", source->GetLoop()},
+                                        {"paused", source->IsPaused()}};
     }
     out["playing"] = std::move(playing);
     out["fades"] = std::move(fades);

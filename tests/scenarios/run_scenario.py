@@ -8,6 +8,7 @@ A script is an ordinary `openmoto --script` file; the driver reads these comment
     # expect <path> <op> <json>     a check on the most recent `dump` above it
     # expect-exit <code>            the exit status the run must end with (default 0)
     # expect-error <text>           text the run's log (stderr) must contain
+    # expect-not-printed            the dump above must never be printed (the run ended)
     # restart                       ends one run; the lines below run as a new start of
                                     the game on the same data folder
 
@@ -33,6 +34,7 @@ import tempfile
 EXPECT = re.compile(r"^\s*#\s*expect\s+(\S+)\s+(==|!=|<=|>=|<|>|~=|contains|lacks)\s+(.*)$")
 EXPECT_EXIT = re.compile(r"^\s*#\s*expect-exit\s+(-?\d+)\s*$")
 EXPECT_ERROR = re.compile(r"^\s*#\s*expect-error\s+(.+?)\s*$")
+EXPECT_NOT_PRINTED = re.compile(r"^\s*#\s*expect-not-printed\s*$")
 ARGS = re.compile(r"^\s*#\s*args:\s*(.*)$")
 RESTART = re.compile(r"^\s*#\s*restart\s*$")
 DUMP = re.compile(r"^\s*dump\s*$")
@@ -67,6 +69,8 @@ def parse(script_path):
                 part.exit_code = int(m.group(1))
             elif m := EXPECT_ERROR.match(text):
                 part.errors.append(m.group(1))
+            elif EXPECT_NOT_PRINTED.match(text):
+                part.checks.append((last_dump, None, "not-printed", None, number))
             elif m := EXPECT.match(text):
                 part.checks.append((last_dump, m.group(1), m.group(2), m.group(3), number))
             elif DUMP.match(text):
@@ -162,6 +166,10 @@ def run_part(args, script_path, part, index, data_dir):
     for dump_line, path, op, value_text, line in part.checks:
         if dump_line is None:
             failures.append(f"line {line}: an expectation before any dump")
+            continue
+        if op == "not-printed":
+            if dump_line in dumps:
+                failures.append(f"line {line}: the dump of line {dump_line} was printed")
             continue
         if dump_line not in dumps:
             failures.append(f"line {line}: the dump of line {dump_line} was never printed")

@@ -3,6 +3,8 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(OPENMOTO_SCENARIOS
+  game_nudges
+  game_pause_backscreen
   screen_queue)
 
 foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
