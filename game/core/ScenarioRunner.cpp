@@ -200,8 +200,9 @@ ScenarioRunner::Status ScenarioRunner::Advance() {
 
 bool ScenarioRunner::State::WaitIsOver(const Step& step) {
     const engine::Time& time = Scene().GetTime();
-    // Times add up frame by frame, so allow for rounding in the last digits.
-    constexpr double kSlack = 1e-9;
+    // Frame times are single precision and add up frame by frame: 295 frames of 0.02 s
+    // make 5.8999999 s. Ten microseconds absorb that and are far below any frame length.
+    constexpr double kSlack = 1e-5;
     switch (step.kind) {
         case Kind::WaitFrames:
             return time.GetFrameCount() - waitStartFrame >= static_cast<int64_t>(step.amount);

@@ -5,6 +5,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OPENMOTO_SCENARIOS
   game_nudges
   game_pause_backscreen
+  popups_toasts
   screen_queue)
 
 foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
