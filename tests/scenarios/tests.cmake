@@ -6,7 +6,8 @@ set(OPENMOTO_SCENARIOS
   game_nudges
   game_pause_backscreen
   popups_toasts
-  screen_queue)
+  screen_queue
+  sound_null_device)
 
 foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   add_test(NAME scenario.${scenario}
