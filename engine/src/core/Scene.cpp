@@ -628,6 +628,9 @@ Routine Scene::RunSceneLoad(std::string name, std::shared_ptr<AsyncOperation> op
     const SceneBuilder* builder = mLibrary.Find(name);
     co_await (*builder)(build);
     operation->SetProgress(0.9f);
+    // Even a builder that never waits joins no earlier than the next frame, so whoever
+    // asked for the load can still hold its activation back.
+    co_await NextFrame{};
     while (!operation->allowSceneActivation) {
         co_await NextFrame{};
     }

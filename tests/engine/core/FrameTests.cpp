@@ -168,6 +168,24 @@ TEST_F(SceneTest, AdditiveLoadOverSeveralFrames) {
                                      "watcher.LateUpdate"));
 }
 
+TEST_F(SceneTest, AnInstantBuilderStillLetsTheCallerHoldActivation) {
+    scene.GetSceneLibrary().Register("Empty", [](SceneBuild& build) -> Routine {
+        build.GetScene().CreateNode("Marker", &build.Root());
+        co_return;
+    });
+    auto operation = scene.LoadSceneAdditiveAsync("Empty");
+    ASSERT_NE(operation, nullptr);
+    EXPECT_FALSE(operation->IsDone());
+    operation->allowSceneActivation = false;
+    Steps(3);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scene.FindNode("Marker"), nullptr);
+    operation->allowSceneActivation = true;
+    Step();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_NE(scene.FindNode("Marker"), nullptr);
+}
+
 TEST_F(SceneTest, LoadNowAndUnknownScenes) {
     TestSceneBuilderRegistration(scene.GetSceneLibrary(), &journal);
     EXPECT_TRUE(scene.LoadSceneNow("Town"));
