@@ -14,6 +14,8 @@ struct LineCase {
     std::vector<double> numbers;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class ScenarioLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ScenarioLineTest, ReadsCommand) {
