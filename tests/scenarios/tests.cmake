@@ -5,6 +5,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OPENMOTO_SCENARIOS
   game_nudges
   game_pause_backscreen
+  input_controllers
+  input_sdl_pads
   popups_toasts
   screen_queue
   sound_null_device)
