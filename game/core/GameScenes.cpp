@@ -11,6 +11,7 @@
 #include "game/core/SaveDataManagerComponent.h"
 #include "game/core/StartNotice.h"
 #include "game/input/AccelerometerManager.h"
+#include "game/input/ControllerRumble.h"
 #include "game/input/IngameControls.h"
 #include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
@@ -50,6 +51,7 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Node* input = scene.CreateNode("InputManager", &root);
     input->AddComponent<InputManager>();
     input->AddComponent<AccelerometerManager>();
+    input->AddComponent<ControllerRumble>();
 
     const GameContext* context = scene.GetService<GameContext>();
     CreateSoundManager(*scene.CreateNode("SoundManager", &root),

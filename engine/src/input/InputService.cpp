@@ -203,6 +203,13 @@ void InputService::SetAxisOverride(std::string_view axisName, std::optional<floa
         value ? std::optional<float>(std::clamp(*value, -1.0f, 1.0f)) : std::nullopt;
 }
 
+bool InputService::RumbleController(size_t slot, float low, float high, int milliseconds) {
+    if (slot >= mControllers.size() || mControllers[slot].id < 0 || mBackend == nullptr) {
+        return false;
+    }
+    return mBackend->Rumble(mControllers[slot].id, low, high, milliseconds);
+}
+
 void InputService::SetTextKeyboardShown(bool shown) {
     mTextKeyboardShown = shown;
     if (mBackend != nullptr) {

@@ -173,6 +173,18 @@ void SdlInput::Poll(InputService& service) {
     }
 }
 
+bool SdlInput::Rumble(int controllerId, float low, float high, int milliseconds) {
+    SDL_GameController* controller = SDL_GameControllerFromInstanceID(controllerId);
+    if (controller == nullptr) {
+        return false;
+    }
+    const auto strength = [](float value) {
+        return static_cast<Uint16>(std::clamp(value, 0.0f, 1.0f) * 65535.0f);
+    };
+    return SDL_GameControllerRumble(controller, strength(low), strength(high),
+                                    static_cast<Uint32>(std::max(milliseconds, 0))) == 0;
+}
+
 void SdlInput::SetTextKeyboardShown(bool shown) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return;

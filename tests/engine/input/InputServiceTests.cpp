@@ -273,7 +273,12 @@ public:
         }
     }
     void SetTextKeyboardShown(bool shown) override { keyboard.push_back(shown); }
+    bool Rumble(int controllerId, float, float, int milliseconds) override {
+        rumbles.push_back({controllerId, milliseconds});
+        return true;
+    }
     int polls = 0;
+    std::vector<std::pair<int, int>> rumbles;
     bool pressInPoll = false;
     std::vector<bool> keyboard;
 };
@@ -290,6 +295,22 @@ TEST_F(InputServiceTest, BackendIsPolledBeforeTheFrameSettles) {
     input.SetTextKeyboardShown(false);
     EXPECT_THAT(backend.keyboard, ElementsAre(true, false));
     EXPECT_FALSE(input.IsTextKeyboardShown());
+    input.SetBackend(nullptr);
+}
+
+TEST_F(InputServiceTest, RumbleGoesToTheControllerInTheSlot) {
+    RecordingBackend backend;
+    EXPECT_FALSE(input.RumbleController(0, 1.0f, 1.0f, 50)) << "no backend, no slot";
+    input.SetBackend(&backend);
+    const int a = inject.ConnectController("Pad A");
+    const int b = inject.ConnectController("Pad B");
+    Frame();
+    inject.DisconnectController(a);
+    Frame();
+    EXPECT_FALSE(input.RumbleController(0, 1.0f, 1.0f, 50)) << "an emptied slot";
+    EXPECT_TRUE(input.RumbleController(1, 0.5f, 0.5f, 60));
+    EXPECT_FALSE(input.RumbleController(7, 0.5f, 0.5f, 60));
+    EXPECT_THAT(backend.rumbles, ElementsAre(std::pair{b, 60}));
     input.SetBackend(nullptr);
 }
 

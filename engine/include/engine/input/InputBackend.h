@@ -13,6 +13,11 @@ public:
     virtual void Poll(InputService& service) = 0;
     /// Shows or hides the platform's text keyboard (text input on the desktop).
     virtual void SetTextKeyboardShown(bool shown) = 0;
+    /// Shakes one controller (by its id in the controller events) for `milliseconds`;
+    /// strengths 0..1. False when the device cannot.
+    virtual bool Rumble(int /*controllerId*/, float /*low*/, float /*high*/, int /*milliseconds*/) {
+        return false;
+    }
 };
 
 }  // namespace engine::input

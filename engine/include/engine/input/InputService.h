@@ -92,6 +92,10 @@ public:
     int GetTouchCount() const { return mTouchCount; }
     Vec3 GetAcceleration() const { return mAcceleration; }
 
+    /// Shakes the controller in `slot` (an index of GetConnectedJoystickNames) briefly;
+    /// false for an empty slot or a device without rumble.
+    bool RumbleController(size_t slot, float low, float high, int milliseconds);
+
     /// The on-screen text keyboard (text input events on the desktop).
     void SetTextKeyboardShown(bool shown);
     bool IsTextKeyboardShown() const { return mTextKeyboardShown; }

@@ -30,6 +30,8 @@ public:
 
     void Poll(InputService& service) override;
     void SetTextKeyboardShown(bool shown) override;
+    /// Works for controllers opened by the window too: SDL finds them by id.
+    bool Rumble(int controllerId, float low, float high, int milliseconds) override;
 
     /// Adds the mappings of a gamecontrollerdb.txt file; lines for other platforms are
     /// skipped, unreadable ones logged with their line number. Returns the number added.
