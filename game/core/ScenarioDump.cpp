@@ -82,6 +82,13 @@ Json DumpTime(const engine::Scene& scene) {
     out["time"] = Tidy(time.GetTime());
     out["realTime"] = Tidy(time.GetUnscaledTime());
     out["timeScale"] = Tidy(time.GetTimeScale());
+    Json roots = Json::array();
+    for (const auto& root : scene.GetRoots()) {
+        if (root->IsActiveInHierarchy()) {
+            roots.push_back(root->GetName());
+        }
+    }
+    out["roots"] = std::move(roots);
     return out;
 }
 

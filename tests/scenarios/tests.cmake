@@ -9,7 +9,9 @@ set(OPENMOTO_SCENARIOS
   input_sdl_pads
   popups_toasts
   screen_queue
-  sound_null_device)
+  script_errors
+  sound_null_device
+  start_scene)
 
 foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   add_test(NAME scenario.${scenario}
