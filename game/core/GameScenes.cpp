@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
+#include "engine/render/Camera.h"
 #include "game/audio/SoundSetup.h"
 #include "game/core/CatalogueComponents.h"
 #include "game/core/GameContext.h"
@@ -20,7 +21,18 @@
 namespace openmoto {
 namespace {
 
+/// Until the camera manager and the maps exist, menus are seen against the renderer's sky
+/// rather than an empty black frame.
+void AddMenuCamera(engine::Scene& scene, engine::Node& root) {
+    engine::Node* camera = scene.CreateNode("Menu Camera", &root);
+    camera->SetTag("MainCamera");
+    camera->SetLocalPosition(engine::Vec3(0.0f, 1.6f, 0.0f));
+    camera->SetLocalEulerAngles(engine::Vec3(-8.0f, 0.0f, 0.0f));
+    camera->AddComponent<engine::render::Camera>();
+}
+
 engine::Routine BuildStartScene(engine::SceneBuild& build) {
+    AddMenuCamera(build.GetScene(), build.Root());
     BuildStartNotice(build.Root());
     co_return;
 }
@@ -37,6 +49,7 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Scene& scene = build.GetScene();
     engine::Node& root = build.Root();
 
+    AddMenuCamera(scene, root);
     scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
     scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
     scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();
