@@ -584,20 +584,4 @@ std::string CompileCall(const std::vector<std::string>& words, ScenarioCallbackS
     return "call: unknown operation '" + name + "' (see docs/scenarios.md for the list)";
 }
 
-std::vector<std::string> ListScenarioFields() {
-    std::vector<std::string> lines;
-    for (const Field& field : Fields()) {
-        lines.push_back(std::string(field.name) + " <" + std::string(TypeName(field.type)) + ">");
-    }
-    return lines;
-}
-
-std::vector<std::string> ListScenarioCalls() {
-    std::vector<std::string> lines;
-    for (const Operation& operation : Operations()) {
-        lines.push_back(Usage(operation));
-    }
-    return lines;
-}
-
 }  // namespace openmoto

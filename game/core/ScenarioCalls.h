@@ -30,8 +30,4 @@ std::string CompileSetField(const std::string& field, const std::string& value,
 std::string CompileCall(const std::vector<std::string>& words, ScenarioCallbackSink sink,
                         engine::Scene& scene, ScenarioAction& action);
 
-/// One line per settable field and per operation, for error messages and the docs.
-std::vector<std::string> ListScenarioFields();
-std::vector<std::string> ListScenarioCalls();
-
 }  // namespace openmoto
