@@ -9,32 +9,44 @@ A script is an ordinary `openmoto --script` file; the driver reads these comment
     # expect-exit <code>            the exit status the run must end with (default 0)
     # expect-error <text>           text the run's log (stderr) must contain
     # expect-not-printed            the dump above must never be printed (the run ended)
+    # expect-rms <wav> <start> <length> <op> <value>
+                                    the RMS (0..1, all channels) of a recorded 16-bit WAV
+                                    file over seconds start..start+length
     # restart                       ends one run; the lines below run as a new start of
-                                    the game on the same data folder
+                                    the game on the same data folder, with the same
+                                    arguments unless they give their own `# args:`
+
+A file name in `# args:` or `# expect-rms` that starts with "{data}/" lies in the run's data
+folder: "# args: --audio-out {data}/mix.wav".
 
 <path> walks the dump: keys and list indices joined by dots ("popup.buttons.0",
-"sound.playing.-1.volume"); "len(<path>)" is the length of a list, object or text. <op> is
+"sound.playing.MenuMusic.volume"); "len(<path>)" is the length of a list, object or text. <op> is
 one of == != < <= > >=, "~=" (then <json> is followed by a tolerance: "~= 0.5 0.01"),
-"contains" (a list holds the value, or a text the substring) and "lacks" (the opposite; for
-objects: the key is absent). A path that does not exist reads as null.
+"contains" (a list holds the value, an object the key, a text the substring) and "lacks"
+(the opposite). A path that does not exist reads as null.
 
 Every run gets a fresh data folder (unless --data-dir is given). Exit status: 0 when every
 expectation holds, 1 otherwise, with each failure on stderr.
 """
 
 import argparse
+import array
 import json
+import math
 import os
 import re
 import shlex
 import subprocess
 import sys
 import tempfile
+import wave
 
 EXPECT = re.compile(r"^\s*#\s*expect\s+(\S+)\s+(==|!=|<=|>=|<|>|~=|contains|lacks)\s+(.*)$")
 EXPECT_EXIT = re.compile(r"^\s*#\s*expect-exit\s+(-?\d+)\s*$")
 EXPECT_ERROR = re.compile(r"^\s*#\s*expect-error\s+(.+?)\s*$")
 EXPECT_NOT_PRINTED = re.compile(r"^\s*#\s*expect-not-printed\s*$")
+EXPECT_RMS = re.compile(
+    r"^\s*#\s*expect-rms\s+(\S+)\s+([\d.]+)\s+([\d.]+)\s+(==|!=|<=|>=|<|>|~=)\s+(.*)$")
 ARGS = re.compile(r"^\s*#\s*args:\s*(.*)$")
 RESTART = re.compile(r"^\s*#\s*restart\s*$")
 DUMP = re.compile(r"^\s*dump\s*$")
@@ -49,6 +61,23 @@ class Part:
         self.exit_code = 0
         self.errors = []
         self.args = []
+        self.inherited_args = False
+        self.rms = []            # (file, start, length, op, value text, script line)
+
+
+def wav_rms(path, start, length):
+    """RMS of a 16-bit PCM WAV file over [start, start + length) seconds, all channels."""
+    with wave.open(path, "rb") as wav:
+        if wav.getsampwidth() != 2:
+            raise ValueError(f"{path}: only 16-bit WAV files are measured")
+        rate, channels = wav.getframerate(), wav.getnchannels()
+        wav.setpos(min(int(start * rate), wav.getnframes()))
+        samples = array.array("h", wav.readframes(int(length * rate)))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    if not samples:
+        return 0.0
+    return math.sqrt(sum(v * v for v in samples) / len(samples)) / 32768.0
 
 
 def parse(script_path):
@@ -60,15 +89,21 @@ def parse(script_path):
             if RESTART.match(text):
                 parts.append(Part())
                 parts[-1].args = list(part.args)
+                parts[-1].inherited_args = True
                 last_dump = None
                 continue
             part.lines.append((number, text))
             if m := ARGS.match(text):
+                if part.inherited_args:
+                    part.args, part.inherited_args = [], False
                 part.args += shlex.split(m.group(1))
             elif m := EXPECT_EXIT.match(text):
                 part.exit_code = int(m.group(1))
             elif m := EXPECT_ERROR.match(text):
                 part.errors.append(m.group(1))
+            elif m := EXPECT_RMS.match(text):
+                part.rms.append((m.group(1), float(m.group(2)), float(m.group(3)), m.group(4),
+                                 m.group(5), number))
             elif EXPECT_NOT_PRINTED.match(text):
                 part.checks.append((last_dump, None, "not-printed", None, number))
             elif m := EXPECT.match(text):
@@ -143,8 +178,9 @@ def run_part(args, script_path, part, index, data_dir):
     part_file = os.path.join(data_dir, f"part{index}.txt")
     with open(part_file, "w", encoding="utf-8") as f:
         f.write("\n".join(text) + "\n")
+    extra = [a.replace("{data}", data_dir) for a in part.args]
     command = [args.openmoto, "--headless", "--dt", str(args.dt), "--data-dir", data_dir,
-               "--script", part_file] + part.args
+               "--script", part_file] + extra
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     result = subprocess.run(command, capture_output=True, text=True, encoding="utf-8",
@@ -177,6 +213,16 @@ def run_part(args, script_path, part, index, data_dir):
         problem = check(dumps[dump_line], path, op, value_text)
         if problem:
             failures.append(f"line {line} (dump of line {dump_line}): {problem}")
+    for file, start, length, op, value_text, line in part.rms:
+        path = file.replace("{data}", data_dir)
+        try:
+            measured = {"rms": round(wav_rms(path, start, length), 4)}
+        except (OSError, EOFError, ValueError, wave.Error) as error:
+            failures.append(f"line {line}: {path}: {error}")
+            continue
+        problem = check(measured, "rms", op, value_text)
+        if problem:
+            failures.append(f"line {line}: {file} {start}+{length} s: {problem}")
     if failures:
         print(f"{script_path} (run {index + 1}): {' '.join(shlex.quote(c) for c in command)}",
               file=sys.stderr)
@@ -198,7 +244,7 @@ def main():
     args = parser.parse_args()
 
     parts = parse(args.script)
-    checks = sum(len(p.checks) for p in parts)
+    checks = sum(len(p.checks) + len(p.rms) for p in parts)
     failures = []
     with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as fresh:
         data_dir = args.data_dir or fresh

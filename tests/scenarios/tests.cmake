@@ -7,6 +7,7 @@ set(OPENMOTO_SCENARIOS
   game_pause_backscreen
   input_controllers
   input_sdl_pads
+  music_crossfade
   popups_toasts
   screen_queue
   script_errors
