@@ -12,12 +12,16 @@ A script is an ordinary `openmoto --script` file; the driver reads these comment
     # expect-rms <wav> <start> <length> <op> <value>
                                     the RMS (0..1, all channels) of a recorded 16-bit WAV
                                     file over seconds start..start+length
+    # expect-png <png> <width> <height>
+                                    a PNG file of that size was written (screenshots)
+    # window                        this run opens a window, under Xvfb (skipped with
+                                    status 77 where xvfb-run is missing)
     # restart                       ends one run; the lines below run as a new start of
                                     the game on the same data folder, with the same
                                     arguments unless they give their own `# args:`
 
-A file name in `# args:` or `# expect-rms` that starts with "{data}/" lies in the run's data
-folder: "# args: --audio-out {data}/mix.wav".
+"{data}" anywhere in the script, its arguments and its expectations stands for the run's
+data folder: "# args: --audio-out {data}/mix.wav", "screenshot {data}/menu.png".
 
 <path> walks the dump: keys and list indices joined by dots ("popup.buttons.0",
 "sound.playing.MenuMusic.volume"); "len(<path>)" is the length of a list, object or text. <op> is
@@ -36,6 +40,7 @@ import math
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -48,6 +53,8 @@ EXPECT_NOT_PRINTED = re.compile(r"^\s*#\s*expect-not-printed\s*$")
 EXPECT_RMS = re.compile(
     r"^\s*#\s*expect-rms\s+(\S+)\s+([\d.]+)\s+([\d.]+)\s+(==|!=|<=|>=|<|>|~=)\s+(.*)$")
 ARGS = re.compile(r"^\s*#\s*args:\s*(.*)$")
+EXPECT_PNG = re.compile(r"^\s*#\s*expect-png\s+(\S+)\s+(\d+)\s+(\d+)\s*$")
+WINDOW = re.compile(r"^\s*#\s*window\s*$")
 RESTART = re.compile(r"^\s*#\s*restart\s*$")
 DUMP = re.compile(r"^\s*dump\s*$")
 
@@ -62,7 +69,20 @@ class Part:
         self.errors = []
         self.args = []
         self.inherited_args = False
+        self.pngs = []           # (file, width, height, script line)
+        self.window = False
         self.rms = []            # (file, start, length, op, value text, script line)
+
+
+SKIPPED = 77
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise ValueError("not a PNG file")
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
 def wav_rms(path, start, length):
@@ -104,6 +124,10 @@ def parse(script_path):
             elif m := EXPECT_RMS.match(text):
                 part.rms.append((m.group(1), float(m.group(2)), float(m.group(3)), m.group(4),
                                  m.group(5), number))
+            elif m := EXPECT_PNG.match(text):
+                part.pngs.append((m.group(1), int(m.group(2)), int(m.group(3)), number))
+            elif WINDOW.match(text):
+                part.window = True
             elif EXPECT_NOT_PRINTED.match(text):
                 part.checks.append((last_dump, None, "not-printed", None, number))
             elif m := EXPECT.match(text):
@@ -174,15 +198,21 @@ def run_part(args, script_path, part, index, data_dir):
     last = part.lines[-1][0] if part.lines else 0
     text = [""] * last
     for number, line in part.lines:
-        text[number - 1] = line
+        text[number - 1] = line.replace("{data}", data_dir)
     part_file = os.path.join(data_dir, f"part{index}.txt")
     with open(part_file, "w", encoding="utf-8") as f:
         f.write("\n".join(text) + "\n")
     extra = [a.replace("{data}", data_dir) for a in part.args]
-    command = [args.openmoto, "--headless", "--dt", str(args.dt), "--data-dir", data_dir,
+    command = [args.openmoto, "--dt", str(args.dt), "--data-dir", data_dir,
                "--script", part_file] + extra
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
+    if part.window:
+        # The desktop's own libraries keep a few allocations until exit.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24"] + command
+    else:
+        command.insert(1, "--headless")
     result = subprocess.run(command, capture_output=True, text=True, encoding="utf-8",
                             errors="replace", timeout=args.timeout, env=env)
     failures = []
@@ -213,6 +243,15 @@ def run_part(args, script_path, part, index, data_dir):
         problem = check(dumps[dump_line], path, op, value_text)
         if problem:
             failures.append(f"line {line} (dump of line {dump_line}): {problem}")
+    for file, width, height, line in part.pngs:
+        path = file.replace("{data}", data_dir)
+        try:
+            size = png_size(path)
+        except (OSError, ValueError) as error:
+            failures.append(f"line {line}: {path}: {error}")
+            continue
+        if size != (width, height):
+            failures.append(f"line {line}: {file} is {size[0]}x{size[1]}, not {width}x{height}")
     for file, start, length, op, value_text, line in part.rms:
         path = file.replace("{data}", data_dir)
         try:
@@ -249,6 +288,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as fresh:
         data_dir = args.data_dir or fresh
         os.makedirs(data_dir, exist_ok=True)
+        if any(p.window for p in parts) and shutil.which("xvfb-run") is None:
+            print(f"{args.script}: skipped, xvfb-run is not installed")
+            return SKIPPED
         for index, part in enumerate(parts):
             failures += run_part(args, args.script, part, index, data_dir)
     name = os.path.basename(args.script)

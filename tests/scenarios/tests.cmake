@@ -7,6 +7,7 @@ set(OPENMOTO_SCENARIOS
   game_pause_backscreen
   input_controllers
   input_sdl_pads
+  menu_screenshot
   music_crossfade
   popups_toasts
   screen_queue
@@ -19,5 +20,7 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
       --openmoto $<TARGET_FILE:openmoto>
       --script ${CMAKE_CURRENT_LIST_DIR}/${scenario}.txt)
-  set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300)
+  # 77: a window run on a machine without xvfb-run.
+  set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300
+    SKIP_RETURN_CODE 77)
 endforeach()
