@@ -206,13 +206,20 @@ bool GameManager::IsTouchModeShowing() const {
     return reference != nullptr && reference->IsActiveSelf() == TouchModeFirstObjRef;
 }
 
-void GameManager::SetTouchUIMode() {
+bool GameManager::CanSwitchUIMode() const {
     if (ControllerInputToggleObjects.empty()) {
-        return;
+        return false;
     }
     if (ControllerInputToggleObjects.size() <= kModeReferenceIndex) {
         engine::log::Error(
             "The interface mode objects need at least three entries; the mode is not switched");
+        return false;
+    }
+    return true;
+}
+
+void GameManager::SetTouchUIMode() {
+    if (!CanSwitchUIMode()) {
         return;
     }
     if (IsTouchModeShowing()) {
@@ -228,12 +235,7 @@ void GameManager::SetTouchUIMode() {
 }
 
 void GameManager::SetControllerUIMode() {
-    if (ControllerInputToggleObjects.empty()) {
-        return;
-    }
-    if (ControllerInputToggleObjects.size() <= kModeReferenceIndex) {
-        engine::log::Error(
-            "The interface mode objects need at least three entries; the mode is not switched");
+    if (!CanSwitchUIMode()) {
         return;
     }
     if (!IsTouchModeShowing()) {

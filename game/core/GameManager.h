@@ -126,6 +126,8 @@ private:
     void HandleControllerShortcuts();
     /// Whether the object at index 2 of the toggle list shows touch mode.
     bool IsTouchModeShowing() const;
+    /// False (logged when the list is too short) when there are no mode objects to switch.
+    bool CanSwitchUIMode() const;
 };
 
 }  // namespace openmoto
