@@ -14,7 +14,9 @@ struct LineCase {
     std::vector<double> numbers;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 
 class ScenarioLineTest : public ::testing::TestWithParam<LineCase> {};
 
