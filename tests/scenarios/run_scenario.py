@@ -16,6 +16,8 @@ A script is an ordinary `openmoto --script` file; the driver reads these comment
                                     a PNG file of that size was written (screenshots)
     # window                        this run opens a window, under Xvfb (skipped with
                                     status 77 where xvfb-run is missing)
+    # deterministic                 the script runs twice, each time on a fresh data
+                                    folder, and must print the same dumps both times
     # restart                       ends one run; the lines below run as a new start of
                                     the game on the same data folder, with the same
                                     arguments unless they give their own `# args:`
@@ -55,6 +57,7 @@ EXPECT_RMS = re.compile(
 ARGS = re.compile(r"^\s*#\s*args:\s*(.*)$")
 EXPECT_PNG = re.compile(r"^\s*#\s*expect-png\s+(\S+)\s+(\d+)\s+(\d+)\s*$")
 WINDOW = re.compile(r"^\s*#\s*window\s*$")
+DETERMINISTIC = re.compile(r"^\s*#\s*deterministic\s*$")
 RESTART = re.compile(r"^\s*#\s*restart\s*$")
 DUMP = re.compile(r"^\s*dump\s*$")
 
@@ -71,6 +74,8 @@ class Part:
         self.inherited_args = False
         self.pngs = []           # (file, width, height, script line)
         self.window = False
+        self.deterministic = False
+        self.stdout = ""
         self.rms = []            # (file, start, length, op, value text, script line)
 
 
@@ -128,6 +133,8 @@ def parse(script_path):
                 part.pngs.append((m.group(1), int(m.group(2)), int(m.group(3)), number))
             elif WINDOW.match(text):
                 part.window = True
+            elif DETERMINISTIC.match(text):
+                part.deterministic = True
             elif EXPECT_NOT_PRINTED.match(text):
                 part.checks.append((last_dump, None, "not-printed", None, number))
             elif m := EXPECT.match(text):
@@ -215,6 +222,7 @@ def run_part(args, script_path, part, index, data_dir):
         command.insert(1, "--headless")
     result = subprocess.run(command, capture_output=True, text=True, encoding="utf-8",
                             errors="replace", timeout=args.timeout, env=env)
+    part.stdout = result.stdout
     failures = []
     if result.returncode != part.exit_code:
         failures.append(f"exit status {result.returncode}, expected {part.exit_code}")
@@ -293,6 +301,13 @@ def main():
             return SKIPPED
         for index, part in enumerate(parts):
             failures += run_part(args, args.script, part, index, data_dir)
+        if not args.data_dir and any(p.deterministic for p in parts):
+            first = [p.stdout for p in parts]
+            with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as again:
+                for index, part in enumerate(parts):
+                    run_part(args, args.script, part, index, again)
+                    if part.stdout != first[index]:
+                        failures.append(f"run {index + 1} printed other dumps the second time")
     name = os.path.basename(args.script)
     if failures:
         print(f"{name}: {len(failures)} of {checks} expectations failed", file=sys.stderr)
