@@ -12,7 +12,6 @@
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widget.h"
-#include "game/core/GameManager.h"
 #include "game/core/ScenarioCalls.h"
 #include "game/core/ScenarioDump.h"
 #include "game/input/InputManager.h"
@@ -22,7 +21,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <ostream>
