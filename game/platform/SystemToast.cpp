@@ -71,10 +71,11 @@ void SystemToast::Begin(const Pending& toast) {
     mShowing = true;
     mDuration = toast.seconds;
     mShown = 0.0f;
-    if (!mLabel || !mBox) {
+    engine::Node* box = mBox.Get();
+    if (!mLabel || box == nullptr) {
         return;
     }
-    mBox->SetActive(true);
+    box->SetActive(true);
     engine::ui::Label& label = *mLabel;
     label.SetOverflow(engine::ui::Label::Overflow::ResizeFreely);
     label.SetText(toast.text);
@@ -84,7 +85,7 @@ void SystemToast::Begin(const Pending& toast) {
         label.SetText(toast.text);
     }
     const engine::Vec2 size = label.GetPrintedSize();
-    if (auto* background = mBox->GetComponent<engine::ui::Sprite>()) {
+    if (auto* background = box->GetComponent<engine::ui::Sprite>()) {
         background->SetSize(std::max(size.x, 48.0f) + 2.0f * kPadding,
                             std::max(size.y, 24.0f) + 2.0f * kPadding * 0.7f);
     }
@@ -115,7 +116,8 @@ void SystemToast::Update() {
 }
 
 void SystemToast::Apply() {
-    if (!mBox || !mPanel) {
+    engine::Node* box = mBox.Get();
+    if (box == nullptr || !mPanel) {
         return;
     }
     float alpha = 1.0f;
@@ -130,10 +132,10 @@ void SystemToast::Apply() {
         bottom = -root->GetSize().y * 0.5f;
     }
     float height = 0.0f;
-    if (const auto* background = mBox->GetComponent<engine::ui::Sprite>()) {
+    if (const auto* background = box->GetComponent<engine::ui::Sprite>()) {
         height = background->GetHeight();
     }
-    mBox->SetLocalPosition(engine::Vec3(0.0f, bottom + kBottomMargin + height * 0.5f, 0.0f));
+    box->SetLocalPosition(engine::Vec3(0.0f, bottom + kBottomMargin + height * 0.5f, 0.0f));
 }
 
 }  // namespace openmoto
