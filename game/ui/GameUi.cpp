@@ -94,8 +94,9 @@ Button AddButton(Node& parent, const char* name, const std::string& caption, con
     Label* label = AddLabel(*node, "Caption", "[b]" + caption + "[/b]", height * 0.42f,
                             kButtonTextColour, depth + 1);
     label->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.45f), 1.5f);
+    // One line high: a long caption shrinks rather than wrapping a lone mark onto a line.
     label->SetOverflow(Label::Overflow::ShrinkContent);
-    label->SetSize(width - 24.0f, height - 10.0f);
+    label->SetSize(width - 24.0f, height * 0.42f * 1.4f);
     // The button's face sits a little above its centre (the lower rim is its shadow).
     node->Find("Caption")->SetLocalPosition(Vec3(0.0f, 2.0f, 0.0f));
     return Button{node, label};
