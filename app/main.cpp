@@ -159,6 +159,8 @@ int Run(const Options& options) {
         uiSettings.spriteFolder = fs::path(OPENMOTO_CONTENT_DIR) / "ui";
     }
     engine::ui::UiSystem ui(scene, &renderer, uiSettings);
+    // The platform bridge asks the window for the display's density.
+    scene.SetService<engine::render::Window>(window.get());
     // Headless runs have no window; scripted runs inject their events here.
     engine::input::PlatformEventHub headlessEvents;
     engine::input::PlatformEventHub& events =
