@@ -40,11 +40,9 @@ AppServices::AppServices(engine::Scene& scene, engine::input::PlatformEventHub& 
 
     mAudio = std::make_unique<engine::audio::AudioSystem>(
         scene, engine::audio::CreateDefaultAudioDevice(!settings.hasWindow));
-    engine::log::Info("Audio device: {}", mAudio->GetDevice().GetName());
+    // The audio system itself logs its device and the recording.
     if (!settings.audioOut.empty()) {
-        if (mAudio->StartRecording(settings.audioOut)) {
-            engine::log::Info("Recording the mix to {}", settings.audioOut.string());
-        }
+        mAudio->StartRecording(settings.audioOut);
     }
 }
 
