@@ -2,13 +2,13 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/AxisTable.h"
 #include "engine/input/InputInjector.h"
 #include "engine/input/InputService.h"
 #include "engine/input/PlatformEvents.h"
 #include "engine/input/SdlInput.h"
+#include "engine/log/Log.h"
 
 namespace openmoto::app {
 

@@ -1,8 +1,8 @@
 #include "GameSession.h"
 
 #include "engine/audio/synth/ClipLibrary.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "game/core/GameContext.h"
 #include "game/platform/OpenUrl.h"

@@ -7,9 +7,9 @@
 #include "demo/DemoScene.h"
 
 #include "engine/core/Clock.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/PlatformEvents.h"
+#include "engine/log/Log.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "engine/render/Renderer.h"

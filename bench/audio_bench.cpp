@@ -7,9 +7,9 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/synth/ClipLibrary.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 
 #include <benchmark/benchmark.h>
 

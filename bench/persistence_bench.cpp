@@ -1,7 +1,7 @@
 // Cost of the save slots: every change to a counter writes its whole slot at once, inside
 // button handlers and frame updates, so a slot write must stay well under a millisecond.
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"

@@ -1,11 +1,3 @@
-# engine_log: the engine's log (core area, but everything else links it, platform included).
-openmoto_library(engine_log
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/core/Log.cpp
-  PUBLIC_DEPS fmt::fmt
-  PRIVATE_DEPS spdlog::spdlog)
-target_include_directories(engine_log PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-
 # engine_platform: preference stores and the persistent data folder.
 openmoto_library(engine_platform
   SOURCES

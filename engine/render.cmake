@@ -5,11 +5,13 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 openmoto_library(engine_render
   SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Components.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Camera.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/DrawList2D.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/GlBackend.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Image.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Light.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/MeshBuilder.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/render/MeshRenderer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/ParticleEmitter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Renderer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Resources.cpp

@@ -8,8 +8,10 @@ openmoto_library(engine_ui
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/Markup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/Panel.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/ScrollView.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/Sprite.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/SpriteAtlas.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/TextLayout.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/TextureWidget.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/Tween.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/UiRoot.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/UiSystem.cpp

@@ -3,8 +3,8 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/CloneMap.h"
-#include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/log/Log.h"
 #include "game/persistence/SaveDataManager.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "game/core/GameConfig.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "game/platform/OpenUrl.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "game/core/GameManager.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/log/Log.h"
 #include "engine/render/Color.h"
 #include "engine/ui/Tween.h"
 #include "engine/ui/Widget.h"

@@ -5,8 +5,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Types.h"
-#include "game/core/ControlMethods.h"
 #include "game/core/SpawnPositions.h"
+#include "game/persistence/ControlMethods.h"
 
 #include <chrono>
 #include <vector>

@@ -1,9 +1,11 @@
 #include "game/core/SaveDataManagerComponent.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "game/core/GameContext.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
+#include "game/vehicles/VehicleManager.h"
 
 namespace openmoto {
 
@@ -26,6 +28,18 @@ void SaveDataManagerComponent::Awake() {
         return;
     }
     mManager = std::make_unique<SaveDataManager>(context->Preferences, context->Config.Save);
+    mManager->Catalogue = [] {
+        SaveDataManager::CatalogueShape shape;
+        if (const MissionManager* missions = MissionManager::Instance) {
+            for (const ModeData& mode : missions->Modes) {
+                shape.MissionsPerMode.push_back(mode.Missions.size());
+            }
+        }
+        if (const VehicleManager* vehicles = VehicleManager::Instance) {
+            shape.VehicleCount = vehicles->Vehicles.size();
+        }
+        return shape;
+    };
     SaveDataManager::Instance = mManager.get();
     mManager->LoadData();
 }

@@ -1,6 +1,5 @@
 #include "game/core/ScenarioRunner.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/input/InputInjector.h"
@@ -8,6 +7,7 @@
 #include "engine/input/InputService.h"
 #include "engine/input/PlatformEvents.h"
 #include "engine/input/VirtualGamepad.h"
+#include "engine/log/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/UiSystem.h"

@@ -1,11 +1,12 @@
 #include "game/core/StartNotice.h"
 
 #include "engine/core/AsyncOperation.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/render/Color.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 

@@ -7,6 +7,6 @@ openmoto_library(game_scenario
     ${CMAKE_CURRENT_LIST_DIR}/ScenarioRunner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScenarioScript.cpp
   PUBLIC_DEPS engine_core
-  PRIVATE_DEPS engine_audio engine_input engine_log engine_render engine_ui game_audio game_core
-    game_input game_persistence game_platform game_ui nlohmann_json::nlohmann_json)
+  PRIVATE_DEPS game engine_audio engine_input engine_log engine_render engine_ui
+    nlohmann_json::nlohmann_json)
 target_include_directories(game_scenario PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,9 +1,9 @@
 #include "game/input/InputManager.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/ButtonMapTable.h"
 #include "engine/input/InputService.h"
+#include "engine/log/Log.h"
 #include "engine/math/Mathf.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"

@@ -1,11 +1,12 @@
 #include "game/input/OnScreenJoystick.h"
 
 #include "engine/core/CloneMap.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 #include "game/input/InputManager.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "engine/ui/PointerHandler.h"
+#include "engine/ui/Sprite.h"
 
 namespace engine {
 class Node;

@@ -1,10 +1,8 @@
 #include "game/persistence/SaveDataManager.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/PreferenceStore.h"
-#include "game/missions/MissionManager.h"
 #include "game/persistence/SlotCodec.h"
-#include "game/vehicles/VehicleManager.h"
 
 #include <algorithm>
 
@@ -196,22 +194,19 @@ void SaveDataManager::OnSlotStored(SaveDataTypes slot) {
 }
 
 void SaveDataManager::TopUp() {
-    MissionManager* missions = MissionManager::Instance;
-    VehicleManager* vehicles = VehicleManager::Instance;
-    size_t modeCount = missions != nullptr ? missions->Modes.size() : 0;
-    size_t vehicleCount = vehicles != nullptr ? vehicles->Vehicles.size() : 0;
+    const CatalogueShape shape = Catalogue ? Catalogue() : CatalogueShape{};
+    const size_t modeCount = shape.MissionsPerMode.size();
 
     while (PlayerModes.size() < modeCount) {
         PlayerModes.emplace_back();
     }
-    while (PlayerVehicleData.size() < vehicleCount) {
+    while (PlayerVehicleData.size() < shape.VehicleCount) {
         PlayerVehicleData.emplace_back();
     }
     // Stored entries beyond the catalogue are kept as they are.
     for (size_t mode = 0; mode < std::min(PlayerModes.size(), modeCount); ++mode) {
         std::vector<MissionStore>& stored = PlayerModes[mode].Missions;
-        size_t missionCount = missions->Modes[mode].Missions.size();
-        while (stored.size() < missionCount) {
+        while (stored.size() < shape.MissionsPerMode[mode]) {
             stored.emplace_back(false, 0, 0, 0, 0);
         }
     }

@@ -5,7 +5,9 @@
 #include "game/persistence/SaveSettings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,13 @@ public:
     /// destroyed.
     static SaveDataManager* Instance;
 
+    /// What the records are topped up to: the missions of each mode and the vehicles of the
+    /// roster, as the catalogues hold them when a load runs.
+    struct CatalogueShape {
+        std::vector<size_t> MissionsPerMode;
+        size_t VehicleCount = 0;
+    };
+
     /// Starts from the construction defaults; call LoadData() to read the store. Invalid
     /// settings are logged and replaced by the defaults.
     explicit SaveDataManager(engine::platform::PreferenceStore& store,
@@ -57,6 +66,9 @@ public:
     std::u16string EncryptionKey;
     /// Target number of scrambled characters per slot text; at least 1.
     int32_t IterationLimit;
+    /// Asked on every load, so the manager needs no catalogue of its own; unset, nothing is
+    /// topped up.
+    std::function<CatalogueShape()> Catalogue;
 
     /// Reads the four slots, then tops the records up to the mission and vehicle catalogues.
     /// A slot that fails to decode is kept aside and starts from its default, and the others

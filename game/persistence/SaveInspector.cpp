@@ -1,6 +1,6 @@
 #include "game/persistence/SaveInspector.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SlotCodec.h"

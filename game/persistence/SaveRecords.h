@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/ControlMethods.h"
+#include "game/persistence/ControlMethods.h"
 
 #include <cstdint>
 #include <variant>

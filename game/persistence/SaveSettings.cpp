@@ -1,6 +1,6 @@
 #include "game/persistence/SaveSettings.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "game/persistence/SlotText.h"
 
 #include <algorithm>

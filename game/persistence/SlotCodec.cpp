@@ -1,6 +1,6 @@
 #include "game/persistence/SlotCodec.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "game/persistence/ByteBuffer.h"
 #include "game/persistence/NrbfReader.h"
 #include "game/persistence/NrbfWriter.h"

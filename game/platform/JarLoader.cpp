@@ -1,9 +1,9 @@
 #include "game/platform/JarLoader.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Window.h"
 #include "game/platform/PlatformBridge.h"

@@ -6,6 +6,7 @@
 #include "engine/render/Color.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
 
 #include <algorithm>

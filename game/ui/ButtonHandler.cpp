@@ -1,8 +1,8 @@
 #include "game/ui/ButtonHandler.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
 #include "game/platform/JarLoader.h"

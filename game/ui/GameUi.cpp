@@ -5,6 +5,7 @@
 #include "engine/render/Color.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 #include "game/ui/ButtonHandler.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/ui/Sprite.h"
 
 #include <vector>
 

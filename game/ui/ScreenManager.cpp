@@ -1,7 +1,7 @@
 #include "game/ui/ScreenManager.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/log/Log.h"
 #include "game/core/GameManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/ui/MessagePopupManager.h"

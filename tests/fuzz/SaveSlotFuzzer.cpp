@@ -8,7 +8,7 @@
 //   2, 3: the rest is a stored text, decrypted.
 // Whatever decodes must survive a write and a second read unchanged.
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "game/persistence/ByteBuffer.h"
 #include "game/persistence/NrbfReader.h"

@@ -5,7 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/WavFile.h"
 #include "engine/audio/synth/ClipLibrary.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 
 #include "engine/audio/OpenAlDevice.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 namespace engine::audio {
 

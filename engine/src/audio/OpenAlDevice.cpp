@@ -1,7 +1,7 @@
 #include "engine/audio/OpenAlDevice.h"
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,8 +1,8 @@
 #include "engine/core/Component.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 
 namespace engine {
 

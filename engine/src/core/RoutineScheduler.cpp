@@ -1,8 +1,8 @@
 #include "engine/core/RoutineScheduler.h"
 
 #include "engine/core/AsyncOperation.h"
-#include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/CloneMap.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "TableFiles.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <fmt/format.h>

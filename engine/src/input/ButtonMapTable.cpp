@@ -2,9 +2,9 @@
 
 #include "TableFiles.h"
 
-#include "engine/core/Log.h"
 #include "engine/input/AxisTable.h"
 #include "engine/input/InputNames.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <fmt/format.h>

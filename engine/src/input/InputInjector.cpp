@@ -1,8 +1,8 @@
 #include "engine/input/InputInjector.h"
 
-#include "engine/core/Log.h"
 #include "engine/input/InputNames.h"
 #include "engine/input/InputService.h"
+#include "engine/log/Log.h"
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
 #include "engine/input/InputService.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputBackend.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "TableFiles.h"
 
-#include "engine/core/Log.h"
 #include "engine/input/InputNames.h"
 #include "engine/input/InputService.h"
+#include "engine/log/Log.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/input/VirtualGamepad.h"
 
-#include "engine/core/Log.h"
 #include "engine/input/InputNames.h"
+#include "engine/log/Log.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/math/Quaternion.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector.h"
 

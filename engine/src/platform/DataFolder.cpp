@@ -1,6 +1,6 @@
 #include "engine/platform/DataFolder.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <cerrno>
 #include <cstdio>

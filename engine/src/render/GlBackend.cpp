@@ -1,7 +1,7 @@
 // The OpenGL 3.3 core backend: instanced lit meshes with one sun shadow map, fog and a
 // gradient sky, alpha-blended billboards and meshes, and the 2D overlay.
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"

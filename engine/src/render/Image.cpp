@@ -1,6 +1,6 @@
 #include "engine/render/Image.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <stb_image.h>

@@ -1,6 +1,6 @@
 #include "engine/ui/Font.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 #include "engine/ui/SpriteAtlas.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>

@@ -1,8 +1,8 @@
 #include "engine/ui/UiSystem.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Panel.h"

@@ -4,9 +4,9 @@
 //   openmoto-ui-preview --size 1280x720 --screen Menu --screenshot menu-popup.png
 
 #include "engine/core/Clock.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"

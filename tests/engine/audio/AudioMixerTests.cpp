@@ -1,7 +1,7 @@
 #include "AudioFixture.h"
 
 #include "engine/audio/Decibels.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

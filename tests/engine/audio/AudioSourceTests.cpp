@@ -1,7 +1,7 @@
 #include "AudioFixture.h"
 
 #include "engine/audio/AudioListener.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/synth/ClipLibrary.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

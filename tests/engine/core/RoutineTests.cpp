@@ -1,6 +1,6 @@
 #include "SceneFixture.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
 #include "engine/input/AxisTable.h"
+#include "engine/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/core/Log.h"
 #include "engine/input/AxisTable.h"
 #include "engine/input/ButtonMapTable.h"
 #include "engine/input/InputNames.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

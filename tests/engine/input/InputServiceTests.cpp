@@ -1,9 +1,9 @@
 #include "engine/core/Clock.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/InputBackend.h"
 #include "engine/input/InputInjector.h"
 #include "engine/input/InputService.h"
+#include "engine/log/Log.h"
 
 #include <SDL.h>
 #include <algorithm>

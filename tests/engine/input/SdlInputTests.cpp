@@ -1,8 +1,8 @@
-#include "engine/core/Log.h"
 #include "engine/input/ButtonMapTable.h"
 #include "engine/input/InputService.h"
 #include "engine/input/SdlInput.h"
 #include "engine/input/VirtualGamepad.h"
+#include "engine/log/Log.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "TempDir.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/DataFolder.h"
 
 #include <gmock/gmock.h>

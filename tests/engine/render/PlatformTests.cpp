@@ -1,6 +1,6 @@
 #include "SdlEvents.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/render/Image.h"
 #include "engine/render/Window.h"

@@ -1,12 +1,14 @@
 #include "UiFixture.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/TextLayout.h"
+#include "engine/ui/TextureWidget.h"
 
 #include <set>
 

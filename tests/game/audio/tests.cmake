@@ -1,12 +1,12 @@
 openmoto_test(game_audio_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTests.cpp
-  DEPS game_audio engine_audio engine_core engine_platform engine_log game_persistence)
+  DEPS game engine_audio engine_core engine_platform engine_log)
 
 # Renders the music change with the shipped synthesised clips and keeps the WAV it makes.
 openmoto_test(game_audio_render_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MusicChangeTests.cpp
-  DEPS game_audio engine_audio engine_audio_synth engine_core engine_platform game_persistence)
+  DEPS game engine_audio engine_audio_synth engine_core engine_platform)
 target_compile_definitions(game_audio_render_tests PRIVATE
   OPENMOTO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")

@@ -1,6 +1,6 @@
 #include "GameWorld.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Tween.h"
 #include "engine/ui/Widget.h"

@@ -1,6 +1,6 @@
 #include "InputWorld.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

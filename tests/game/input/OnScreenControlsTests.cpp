@@ -1,7 +1,8 @@
 #include "InputWorld.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/UiSystem.h"
 #include "game/input/AccelerometerManager.h"

@@ -4,7 +4,7 @@ openmoto_test(game_input_tests
     ${CMAKE_CURRENT_LIST_DIR}/InputManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OnScreenControlsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SdlPadTests.cpp
-  DEPS game_input game_core game_ui game_platform engine_input engine_ui engine_core engine_log
+  DEPS game engine_input engine_ui engine_core engine_log
     SDL2::SDL2)
 target_compile_definitions(game_input_tests PRIVATE
   OPENMOTO_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

@@ -3,12 +3,10 @@
 
 #include "SavePrinters.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
-#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SlotText.h"
-#include "game/vehicles/VehicleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +25,7 @@ constexpr Slot kSlots[] = {Slot::SavedData_Modes, Slot::SavedData_Settings,
 /// Small catalogues: two modes of 3 and 2 missions, three vehicles.
 class SaveDataManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mMissions.Modes.resize(2);
-        mMissions.Modes[0].Missions.resize(3);
-        mMissions.Modes[1].Missions.resize(2);
-        mVehicles.Vehicles.resize(3);
-        MissionManager::Instance = &mMissions;
-        VehicleManager::Instance = &mVehicles;
-    }
-    void TearDown() override {
-        MissionManager::Instance = nullptr;
-        VehicleManager::Instance = nullptr;
-    }
+    static SaveDataManager::CatalogueShape Catalogue() { return {{3, 2}, 3}; }
 
     // Progress in every slot, different from the defaults.
     static void Play(SaveDataManager& save) {
@@ -54,13 +41,12 @@ protected:
 
     std::string Stored(Slot slot) { return mStore.GetString(SaveDataManager::SlotKey(slot)); }
 
-    MissionManager mMissions;
-    VehicleManager mVehicles;
     engine::platform::MemoryPreferenceStore mStore;
 };
 
 TEST_F(SaveDataManagerTest, FirstStartYieldsTheDefaultsToppedUpToTheCatalogues) {
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     EXPECT_TRUE(save.LoadData());
 
     EXPECT_EQ(save.PlayerSettings, SettingsStore(true, true, ControlMethods::Joystick));
@@ -85,8 +71,6 @@ TEST_F(SaveDataManagerTest, FirstStartYieldsTheDefaultsToppedUpToTheCatalogues) 
 }
 
 TEST_F(SaveDataManagerTest, WithoutCataloguesNothingIsToppedUp) {
-    MissionManager::Instance = nullptr;
-    VehicleManager::Instance = nullptr;
     SaveDataManager save(mStore);
     save.LoadData();
     EXPECT_TRUE(save.PlayerModes.empty());
@@ -95,6 +79,7 @@ TEST_F(SaveDataManagerTest, WithoutCataloguesNothingIsToppedUp) {
 
 TEST_F(SaveDataManagerTest, ShorterStoredListsGainFreshRecordsAndLongerOnesKeepTheirs) {
     SaveDataManager writer(mStore);
+    writer.Catalogue = Catalogue;
     writer.PlayerModes.resize(1);
     writer.PlayerModes[0].Missions.emplace_back(false, 1, 2, 3, 2);
     writer.PlayerModes[0].LastViewedPage = 1;
@@ -104,6 +89,7 @@ TEST_F(SaveDataManagerTest, ShorterStoredListsGainFreshRecordsAndLongerOnesKeepT
     ASSERT_TRUE(writer.SaveData());
 
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     ASSERT_TRUE(save.LoadData());
     ASSERT_EQ(save.PlayerModes.size(), 2u);
     EXPECT_EQ(save.PlayerModes[0].LastViewedPage, 1);
@@ -115,7 +101,7 @@ TEST_F(SaveDataManagerTest, ShorterStoredListsGainFreshRecordsAndLongerOnesKeepT
     EXPECT_EQ(save.PlayerVehicleData[4], (VehicleStore{4.0f, 4}));
 
     // A mode's stored missions beyond its catalogue are kept too.
-    mMissions.Modes[0].Missions.resize(1);
+    save.Catalogue = [] { return SaveDataManager::CatalogueShape{{1, 2}, 3}; };
     save.PlayerModes[0].Missions.resize(4, MissionStore(true, 9, 9, 9, 3));
     ASSERT_TRUE(save.SaveSingle(Slot::SavedData_Modes));
     ASSERT_TRUE(save.LoadData());
@@ -124,11 +110,13 @@ TEST_F(SaveDataManagerTest, ShorterStoredListsGainFreshRecordsAndLongerOnesKeepT
 
 TEST_F(SaveDataManagerTest, SavedRecordsLoadBackEqual) {
     SaveDataManager first(mStore);
+    first.Catalogue = Catalogue;
     first.LoadData();
     Play(first);
     ASSERT_TRUE(first.SaveData());
 
     SaveDataManager second(mStore);
+    second.Catalogue = Catalogue;
     ASSERT_TRUE(second.LoadData());
     EXPECT_EQ(second.PlayerModes, first.PlayerModes);
     EXPECT_EQ(second.PlayerSettings, first.PlayerSettings);
@@ -138,6 +126,7 @@ TEST_F(SaveDataManagerTest, SavedRecordsLoadBackEqual) {
 
 TEST_F(SaveDataManagerTest, TheWholeBufferIsEncodedInTheStoredText) {
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     save.LoadData();
     ASSERT_TRUE(save.SaveSingle(Slot::SavedData_Settings));
 
@@ -155,6 +144,7 @@ TEST_F(SaveDataManagerTest, SaveSingleWritesOnlyItsSlot) {
     for (Slot slot : kSlots) {
         engine::platform::MemoryPreferenceStore store;
         SaveDataManager one(store);
+        one.Catalogue = Catalogue;
         ASSERT_TRUE(one.SaveSingle(slot));
         for (Slot other : kSlots) {
             EXPECT_EQ(store.HasKey(SaveDataManager::SlotKey(other)), other == slot);
@@ -164,6 +154,7 @@ TEST_F(SaveDataManagerTest, SaveSingleWritesOnlyItsSlot) {
 
 TEST_F(SaveDataManagerTest, SaveSingleWithAnUndefinedSlotWritesNothing) {
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     save.LoadData();
     Capture log;
     for (int32_t value : {-1, 4, 99}) {
@@ -178,12 +169,14 @@ TEST_F(SaveDataManagerTest, SaveSingleWithAnUndefinedSlotWritesNothing) {
 
 TEST_F(SaveDataManagerTest, SaveEncryptedStringStoresTheTextUnderTheSlotName) {
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     ASSERT_TRUE(save.SaveEncryptedString(Slot::SavedData_Analytics, "abc"));
     EXPECT_EQ(mStore.GetString("SavedData_Analytics"), "abc");
 }
 
 TEST_F(SaveDataManagerTest, DeleteSaveDataClearsEveryKeyAndStoresTheDefaults) {
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     save.LoadData();
     Play(save);
     ASSERT_TRUE(save.SaveData());
@@ -203,6 +196,7 @@ TEST_F(SaveDataManagerTest, DeleteSaveDataClearsEveryKeyAndStoresTheDefaults) {
     EXPECT_EQ(save.PlayerVehicleData.size(), 3u);
 
     SaveDataManager reloaded(mStore);
+    reloaded.Catalogue = Catalogue;
     ASSERT_TRUE(reloaded.LoadData());
     EXPECT_EQ(reloaded.PlayerModes, save.PlayerModes) << "the defaults were stored again";
     EXPECT_EQ(reloaded.PlayerAnalytics, AnalyticsStore());
@@ -214,6 +208,7 @@ TEST_F(SaveDataManagerTest, DeleteSaveDataClearsEveryKeyAndStoresTheDefaults) {
 TEST_F(SaveDataManagerTest, InvalidSettingsFallBackToTheDefaults) {
     Capture log;
     SaveDataManager save(mStore, SaveSettings{u"", 0});
+    save.Catalogue = Catalogue;
     EXPECT_EQ(save.EncryptionKey, SaveSettings().EncryptionKey);
     EXPECT_EQ(save.IterationLimit, 500);
     EXPECT_TRUE(log.Contains(Level::Error, "encryption key"));
@@ -222,11 +217,13 @@ TEST_F(SaveDataManagerTest, InvalidSettingsFallBackToTheDefaults) {
 
 TEST_F(SaveDataManagerTest, AnotherKeyCannotReadTheSlots) {
     SaveDataManager writer(mStore);
+    writer.Catalogue = Catalogue;
     writer.LoadData();
     Play(writer);
     writer.SaveData();
 
     SaveDataManager other(mStore, SaveSettings{u"another key", 500});
+    other.Catalogue = Catalogue;
     Capture log;
     EXPECT_FALSE(other.LoadData());
     EXPECT_TRUE(log.Contains(Level::Error, "Load data serialization failed! Reason: "));
@@ -248,6 +245,7 @@ class DamagedSlotTest : public SaveDataManagerTest,
 TEST_P(DamagedSlotTest, IsKeptAsideAndStartsFromDefaultsWhileTheOthersLoad) {
     const DamageCase& c = GetParam();
     SaveDataManager first(mStore);
+    first.Catalogue = Catalogue;
     first.LoadData();
     Play(first);
     ASSERT_TRUE(first.SaveData());
@@ -260,6 +258,7 @@ TEST_P(DamagedSlotTest, IsKeptAsideAndStartsFromDefaultsWhileTheOthersLoad) {
     const std::string backupKey = std::string(SaveDataManager::SlotKey(c.Damaged)) + ".corrupt";
 
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     Capture log;
     EXPECT_FALSE(save.LoadData());
     EXPECT_TRUE(log.Contains(Level::Error, "Load data serialization failed! Reason: "));
@@ -270,6 +269,7 @@ TEST_P(DamagedSlotTest, IsKeptAsideAndStartsFromDefaultsWhileTheOthersLoad) {
     // The damaged slot holds its defaults, topped up; the others what was saved.
     engine::platform::MemoryPreferenceStore empty;
     SaveDataManager fresh(empty);
+    fresh.Catalogue = Catalogue;
     fresh.LoadData();
     auto expect = [&](Slot slot, const auto& actual, const auto& played, const auto& initial) {
         if (slot == c.Damaged) {
@@ -323,12 +323,14 @@ TEST_F(SaveDataManagerTest, AnOlderDifferentCopyIsNotOverwritten) {
     mStore.SetString("SavedData_Settings", "second damage");
 
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     save.LoadData();
     EXPECT_EQ(mStore.GetString("SavedData_Settings.corrupt"), "first damage");
     EXPECT_EQ(mStore.GetString("SavedData_Settings.corrupt.2"), "second damage");
 
     // The same damage found again is not copied twice.
     SaveDataManager again(mStore);
+    again.Catalogue = Catalogue;
     again.LoadData();
     EXPECT_FALSE(mStore.HasKey("SavedData_Settings.corrupt.3"));
 
@@ -342,10 +344,12 @@ TEST_F(SaveDataManagerTest, CopiesLeftByAnEarlierRunNeedTwoSavesInThisOne) {
     mStore.SetString("SavedData_Modes", "damaged");
     {
         SaveDataManager run(mStore);
+        run.Catalogue = Catalogue;
         run.LoadData();
         run.SaveSingle(Slot::SavedData_Modes);  // one save, then the game quits
     }
     SaveDataManager save(mStore);
+    save.Catalogue = Catalogue;
     ASSERT_TRUE(save.LoadData());
     save.SaveSingle(Slot::SavedData_Modes);
     EXPECT_TRUE(mStore.HasKey("SavedData_Modes.corrupt"));
@@ -368,6 +372,7 @@ TEST_F(SaveDataManagerTest, ASlotThatCannotBeKeptAsideIsNeverOverwritten) {
     NoBackupStore store;
     store.SetString("SavedData_Analytics", "damaged");
     SaveDataManager save(store);
+    save.Catalogue = Catalogue;
     Capture log;
     save.LoadData();
     EXPECT_TRUE(log.Contains(Level::Error, "could not be kept aside"));
@@ -387,6 +392,7 @@ public:
 TEST_F(SaveDataManagerTest, AFailedWriteIsReported) {
     ReadOnlyStore store;
     SaveDataManager save(store);
+    save.Catalogue = Catalogue;
     save.LoadData();
     Capture log;
     EXPECT_FALSE(save.SaveSingle(Slot::SavedData_Modes));

@@ -1,6 +1,6 @@
 // The read-only report of a data folder's save slots behind openmoto-save.
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"

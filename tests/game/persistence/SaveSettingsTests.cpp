@@ -1,6 +1,6 @@
 // The save settings read from the game configuration.
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "game/persistence/SaveSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/core/Clock.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/render/Window.h"
 #include "game/platform/JarLoader.h"
 #include "game/platform/PlatformBridge.h"

@@ -1,6 +1,6 @@
 #include "../../engine/platform/TempDir.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 #include "game/platform/OpenUrl.h"
 
 #include <gtest/gtest.h>

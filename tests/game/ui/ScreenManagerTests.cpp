@@ -1,6 +1,6 @@
 #include "GameUiFixture.h"
 
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <string>
 

@@ -4,5 +4,5 @@ openmoto_test(game_ui_tests
     ${CMAKE_CURRENT_LIST_DIR}/PopupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScreenManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ToastTests.cpp
-  DEPS game_ui game_audio game_platform game_persistence engine_audio engine_platform engine_ui
+  DEPS game engine_audio engine_platform engine_ui
     engine_log)

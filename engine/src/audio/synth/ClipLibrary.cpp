@@ -4,7 +4,7 @@
 #include "Recipes.h"
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 

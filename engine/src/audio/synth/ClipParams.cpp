@@ -1,7 +1,7 @@
 #include "ClipParams.h"
 
 #include "engine/audio/synth/Sequencer.h"
-#include "engine/core/Log.h"
+#include "engine/log/Log.h"
 
 #include <algorithm>
 #include <fmt/format.h>

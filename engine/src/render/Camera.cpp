@@ -1,3 +1,5 @@
+#include "engine/render/Camera.h"
+
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
@@ -74,74 +76,6 @@ void Camera::OnEnable() {
 }
 
 void Camera::OnDisable() {
-    if (mRenderer != nullptr) {
-        mRenderer->Unregister(*this);
-    }
-}
-
-Light::Light(const Light& other)
-    : Copyable<Light>(other),
-      mColor(other.mColor),
-      mIntensity(other.mIntensity),
-      mShadows(other.mShadows),
-      mShadowStrength(other.mShadowStrength) {}
-
-Light::~Light() {
-    if (mRenderer != nullptr) {
-        mRenderer->Unregister(*this);
-    }
-}
-
-void Light::OnEnable() {
-    if (Renderer* renderer = GetScene().GetService<Renderer>()) {
-        renderer->Register(*this);
-    }
-}
-
-void Light::OnDisable() {
-    if (mRenderer != nullptr) {
-        mRenderer->Unregister(*this);
-    }
-}
-
-MeshRenderer::MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material)
-    : mMesh(std::move(mesh)), mMaterial(std::move(material)) {}
-
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Copyable<MeshRenderer>(other),
-      mMesh(other.mMesh),
-      mMaterial(other.mMaterial),
-      mColorOverride(other.mColorOverride),
-      mCastShadows(other.mCastShadows) {}
-
-MeshRenderer::~MeshRenderer() {
-    if (mRenderer != nullptr) {
-        mRenderer->Unregister(*this);
-    }
-}
-
-Color MeshRenderer::GetColor() const {
-    if (mColorOverride) {
-        return *mColorOverride;
-    }
-    return mMaterial ? mMaterial->color : Color::White();
-}
-
-Bounds MeshRenderer::GetWorldBounds() const {
-    if (!mMesh) {
-        const Vec3 p = GetNode().GetPosition();
-        return Bounds{p, p};
-    }
-    return mMesh->GetBounds().Transformed(GetNode().GetLocalToWorldMatrix());
-}
-
-void MeshRenderer::OnEnable() {
-    if (Renderer* renderer = GetScene().GetService<Renderer>()) {
-        renderer->Register(*this);
-    }
-}
-
-void MeshRenderer::OnDisable() {
     if (mRenderer != nullptr) {
         mRenderer->Unregister(*this);
     }
