@@ -9,6 +9,7 @@
 #include "engine/input/PlatformEvents.h"
 #include "engine/input/SdlInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/DataFolder.h"
 
 namespace openmoto::app {
 
@@ -21,7 +22,9 @@ constexpr const char* kUserMappingFileName = "gamecontrollerdb.txt";
 
 AppServices::AppServices(engine::Scene& scene, engine::input::PlatformEventHub& events,
                          const AppServiceSettings& settings)
-    : mScene(scene), mEvents(events), mUserMappingFile(settings.dataFolder / kUserMappingFileName) {
+    : mScene(scene),
+      mEvents(events),
+      mUserMappingFile(settings.dataFolder->PathOf(kUserMappingFileName)) {
     using namespace engine::input;
     mInput = std::make_unique<InputService>(
         AxisTable::Load(settings.contentFolder / "input" / "axes.json"));

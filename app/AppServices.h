@@ -8,6 +8,9 @@ class Scene;
 namespace audio {
 class AudioSystem;
 }
+namespace platform {
+class DataFolder;
+}
 namespace input {
 class InputInjector;
 class InputService;
@@ -21,8 +24,9 @@ namespace openmoto::app {
 struct AppServiceSettings {
     /// The game's content folder (input/axes.json is read from it).
     std::filesystem::path contentFolder;
-    /// The player's data folder (an optional gamecontrollerdb.txt of their own is read).
-    std::filesystem::path dataFolder;
+    /// The player's data folder (an optional gamecontrollerdb.txt of their own is read);
+    /// must not be null.
+    const engine::platform::DataFolder* dataFolder = nullptr;
     /// A window exists: SDL's controllers and the sound card are used. Without one the run
     /// has no devices: controllers come only from scripts, and sound goes to the null device.
     bool hasWindow = false;

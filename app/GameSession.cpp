@@ -12,7 +12,6 @@
 namespace openmoto::app {
 
 GameSession::GameSession(engine::Scene& scene, engine::platform::PreferenceStore* preferences,
-                         engine::platform::DataFolder& dataFolder,
                          const std::filesystem::path& contentFolder, bool headless)
     : mScene(scene) {
     if (preferences == nullptr) {
@@ -26,9 +25,8 @@ GameSession::GameSession(engine::Scene& scene, engine::platform::PreferenceStore
     auto clips = std::make_shared<engine::audio::synth::ClipLibrary>(
         engine::audio::synth::ClipLibrary::Load(contentFolder / "audio" / "clips.json"));
     mContext = std::make_unique<GameContext>(
-        *preferences, dataFolder, contentFolder,
-        GameConfig::Load(contentFolder / "config" / "game.json"), *mLinks);
-    mContext->Headless = headless;
+        *preferences, contentFolder, GameConfig::Load(contentFolder / "config" / "game.json"),
+        *mLinks);
     mContext->SoundClips = [clips](std::string_view name) { return clips->Get(name); };
     scene.SetService<GameContext>(mContext.get());
 }

@@ -6,9 +6,8 @@
 namespace engine {
 class Scene;
 namespace platform {
-class DataFolder;
 class PreferenceStore;
-}  // namespace platform
+}
 }  // namespace engine
 
 namespace openmoto {
@@ -20,14 +19,13 @@ namespace openmoto::app {
 
 /// What the game's scenes need from the application, set as the scene's GameContext
 /// service for as long as this lives: the preference store (an in-memory one when the file
-/// could not be opened, so the game still runs), the data and content folders, the game
+/// could not be opened, so the game still runs), the content folder, the game
 /// configuration, the link opener and the synthesised sound clips.
 class GameSession {
 public:
     /// `preferences` may be null. Links open in the desktop's browser only with a window;
     /// headless runs record them.
     GameSession(engine::Scene& scene, engine::platform::PreferenceStore* preferences,
-                engine::platform::DataFolder& dataFolder,
                 const std::filesystem::path& contentFolder, bool headless);
     ~GameSession();
     GameSession(const GameSession&) = delete;

@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/PlatformEvents.h"
 #include "engine/log/Log.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "engine/render/Renderer.h"
@@ -43,6 +44,7 @@ struct Options {
     int64_t frames = -1;
     double fixedFrameSeconds = 0.0;
     std::string dataDir;
+    std::string contentDir;
     bool demo = false;
     std::string screenshot;
     std::string fontPath;
@@ -106,11 +108,18 @@ int Run(const Options& options) {
     const fs::path dataRoot = options.dataDir.empty() ? engine::platform::DataFolder::DefaultRoot()
                                                       : fs::path(options.dataDir);
     engine::platform::DataFolder dataFolder(dataRoot);
-    engine::log::OpenFile(dataRoot / "openmoto.log");
+    engine::log::OpenFile(dataFolder.PathOf(engine::platform::DataFolder::kLogFileName));
     engine::log::Info("Data folder: {}", dataRoot.string());
+    const std::optional<fs::path> content =
+        engine::platform::ContentFolder::Locate(options.contentDir);
+    if (!content) {
+        return 1;
+    }
+    engine::log::Info("Content folder: {}", content->string());
 
     std::unique_ptr<engine::platform::SqlitePreferenceStore> preferences =
-        engine::platform::SqlitePreferenceStore::Open(dataRoot / "prefs.sqlite");
+        engine::platform::SqlitePreferenceStore::Open(
+            dataFolder.PathOf(engine::platform::DataFolder::kPreferenceFileName));
     if (preferences == nullptr) {
         engine::log::Error("The preference store could not be opened; nothing will be saved");
     }
@@ -155,8 +164,8 @@ int Run(const Options& options) {
     engine::render::Renderer renderer(scene, std::move(backend));
     engine::ui::UiSettings uiSettings;
     uiSettings.fontPath = options.fontPath;
-    if (std::error_code ec; fs::is_directory(fs::path(OPENMOTO_CONTENT_DIR) / "ui", ec)) {
-        uiSettings.spriteFolder = fs::path(OPENMOTO_CONTENT_DIR) / "ui";
+    if (std::error_code ec; fs::is_directory(*content / "ui", ec)) {
+        uiSettings.spriteFolder = *content / "ui";
     }
     engine::ui::UiSystem ui(scene, &renderer, uiSettings);
     // The platform bridge asks the window for the display's density.
@@ -169,13 +178,12 @@ int Run(const Options& options) {
     ScreenshotKey screenshotKey(renderer, dataFolder);
     events.AddListener(screenshotKey);
     openmoto::app::AppServices services(scene, events,
-                                        {.contentFolder = OPENMOTO_CONTENT_DIR,
-                                         .dataFolder = dataRoot,
+                                        {.contentFolder = *content,
+                                         .dataFolder = &dataFolder,
                                          .hasWindow = window != nullptr,
                                          .audioOut = options.audioOut});
 
-    openmoto::app::GameSession session(scene, preferences.get(), dataFolder, OPENMOTO_CONTENT_DIR,
-                                       window == nullptr);
+    openmoto::app::GameSession session(scene, preferences.get(), *content, window == nullptr);
     std::unique_ptr<openmoto::ScenarioRunner> runner;
     if (!options.script.empty()) {
         std::string error;
@@ -278,6 +286,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--data-dir", options.dataDir,
                    "Folder for preferences, saves and the log (default: the user data folder)");
+    app.add_option("--content-dir", options.contentDir,
+                   "Folder of the game's content (default: found beside the program)");
     app.add_flag("--demo", options.demo, "Show the renderer and interface demo scene");
     app.add_option("--screenshot", options.screenshot,
                    "Write the last frame of the run (see --frames) to this PNG file");

@@ -18,6 +18,16 @@ if(OPENMOTO_SANITIZE)
   target_link_options(openmoto_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Optimising GCC 12 inlines the standard library into GoogleTest's assertion macros and then
+# reports null dereferences and uninitialised strings on paths that cannot run (inside
+# <streambuf>, <optional>, short-string moves). Game code keeps both warnings; linked after
+# openmoto_options so that these come last on the command line.
+add_library(openmoto_test_options INTERFACE)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(openmoto_test_options INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference -Wno-maybe-uninitialized>)
+endif()
+
 # openmoto_library(NAME SOURCES ... DEPS ...): a library target of the engine or game.
 function(openmoto_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -29,6 +39,7 @@ endfunction()
 function(openmoto_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE openmoto_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE openmoto_options openmoto_test_options ${ARG_DEPS}
+    GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -19,6 +19,6 @@ openmoto_library(engine_render
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/SdlWindow.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/SkidStrip.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/WindowSettings.cpp
-  PUBLIC_DEPS engine_core engine_platform engine_log
+  PUBLIC_DEPS engine_core engine_platform engine_input engine_log
   PRIVATE_DEPS SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
 target_include_directories(engine_render PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -16,6 +16,6 @@ openmoto_library(engine_ui
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/UiRoot.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/UiSystem.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/Widget.cpp
-  PUBLIC_DEPS engine_render engine_core engine_log
+  PUBLIC_DEPS engine_render engine_core engine_input engine_log
   PRIVATE_DEPS Freetype::Freetype PkgConfig::STB)
 target_include_directories(engine_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0
-  fonts-wqy-microhei clang-format
+  fonts-wqy-microhei clang-format python3
 )
 
 missing=()

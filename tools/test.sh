@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks formatting, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then checks that the optimised game (what
-# tools/play.sh starts) builds too, since optimisation brings warnings of its own.
+# Installs what is missing, checks formatting and the library graph, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then builds the
+# optimised tree (what tools/play.sh starts) with its tests and runs them once more, since
+# optimisation brings warnings and timing of its own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+jobs="$(nproc)"
 
 tools/setup-deps.sh
 tools/check-format.sh
+
 cmake --preset asan-ubsan >/dev/null
+python3 tools/check-deps.py build/asan-ubsan
 cmake --build --preset asan-ubsan
-jobs="$(nproc)"
 ctest --preset asan-ubsan -j "$jobs"
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target openmoto
+cmake --build --preset release
+ctest --preset release -j "$jobs"

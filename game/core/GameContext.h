@@ -7,9 +7,8 @@
 #include <utility>
 
 namespace engine::platform {
-class DataFolder;
 class PreferenceStore;
-}  // namespace engine::platform
+}
 
 namespace openmoto {
 
@@ -19,23 +18,19 @@ class UrlOpener;
 /// `GameContext` service by whoever runs the game (the executable, a test). Everything
 /// referenced here is owned by the application and outlives the scene.
 struct GameContext {
-    GameContext(engine::platform::PreferenceStore& preferences, engine::platform::DataFolder& data,
-                std::filesystem::path contentFolder, GameConfig config, UrlOpener& links)
+    GameContext(engine::platform::PreferenceStore& preferences, std::filesystem::path contentFolder,
+                GameConfig config, UrlOpener& links)
         : Preferences(preferences),
-          Data(data),
           ContentFolder(std::move(contentFolder)),
           Config(std::move(config)),
           Links(links) {}
 
     engine::platform::PreferenceStore& Preferences;
-    engine::platform::DataFolder& Data;
     /// Folder of the game's content (config/, input/, audio/, ui/ ...).
     std::filesystem::path ContentFolder;
     GameConfig Config;
     /// Opens links in the system browser, or records them in headless runs.
     UrlOpener& Links;
-    /// True when no window and no sound card are used (CI, scripted runs).
-    bool Headless = false;
     /// The clip of each sound by name; empty leaves every sound silent (tests).
     SoundClipProvider SoundClips;
 };

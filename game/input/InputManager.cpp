@@ -59,11 +59,6 @@ engine::input::ButtonMapTable LoadContentButtonMap(const engine::Scene& scene,
     if (const auto* context = scene.GetService<GameContext>()) {
         content = context->ContentFolder;
     }
-#ifdef OPENMOTO_CONTENT_DIR
-    if (content.empty()) {
-        content = OPENMOTO_CONTENT_DIR;
-    }
-#endif
     if (content.empty()) {
         engine::log::Warning("Input: no content folder known; using the built-in button map");
         return engine::input::ButtonMapTable::BuiltIn();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "../../engine/platform/TempDir.h"
-
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
@@ -9,7 +7,6 @@
 #include "engine/core/Scene.h"
 #include "engine/input/InputInjector.h"
 #include "engine/input/InputService.h"
-#include "engine/platform/DataFolder.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameContext.h"
@@ -26,7 +23,7 @@ namespace openmoto::test {
 class GameWorld {
 public:
     explicit GameWorld(GameConfig config = {})
-        : context{preferences, data, OPENMOTO_CONTENT_DIR, std::move(config), links} {
+        : context{preferences, OPENMOTO_CONTENT_DIR, std::move(config), links} {
         JarLoader::ResetForTests();
         input.Attach(scene);
         scene.SetService<GameContext>(&context);
@@ -76,8 +73,6 @@ public:
     engine::input::InputService input;
     engine::input::InputInjector keys{input};
     engine::platform::MemoryPreferenceStore preferences;
-    engine::test::TempDir folder;
-    engine::platform::DataFolder data{folder.Path()};
     UrlOpener links{UrlOpener::Mode::Record};
     GameContext context;
 };

@@ -19,6 +19,11 @@ public:
     /// Creates `root` if missing; a failure is logged and later writes retry it.
     explicit DataFolder(std::filesystem::path root);
 
+    /// The preference store (saves and settings) inside the folder.
+    static constexpr std::string_view kPreferenceFileName = "prefs.sqlite";
+    /// The log of the latest run inside the folder.
+    static constexpr std::string_view kLogFileName = "openmoto.log";
+
     /// `$XDG_DATA_HOME/openmoto`, else `$HOME/.local/share/openmoto`.
     static std::filesystem::path DefaultRoot();
 
