@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     if (!inspection) {
         return 1;
     }
-    std::cout << inspection->Report.dump(2) << '\n';
+    // The report holds valid UTF-8 only; should a byte slip through, it is shown replaced
+    // rather than losing the whole report.
+    std::cout << inspection->Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+              << '\n';
     return inspection->AnyDamaged ? 2 : 0;
 }

@@ -323,9 +323,10 @@ Json DumpMixers(const engine::audio::AudioSystem& audio) {
     return out;
 }
 
-Json DumpPlatform(const GameContext* context) {
+Json DumpPlatform(const engine::Scene& scene, const GameContext* context) {
     Json out;
-    out["haptics"] = JarLoader::HapticRequestCount;
+    const JarLoaderSceneLink* bridge = JarLoaderSceneLink::Of(scene);
+    out["haptics"] = bridge != nullptr ? bridge->HapticRequestCount : 0;
     if (const SystemToast* toast = JarLoader::GetToastOverlay()) {
         out["systemToast"] = {{"text", toast->GetCurrentText()},
                               {"queued", toast->GetQueuedCount()}};
@@ -394,7 +395,7 @@ nlohmann::ordered_json DumpGameState(engine::Scene& scene) {
     if (const auto* audio = scene.GetService<engine::audio::AudioSystem>()) {
         out["mixers"] = DumpMixers(*audio);
     }
-    out["platform"] = DumpPlatform(context);
+    out["platform"] = DumpPlatform(scene, context);
     return out;
 }
 

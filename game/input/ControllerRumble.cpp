@@ -7,17 +7,31 @@
 
 namespace openmoto {
 
-void ControllerRumble::Awake() {
+ControllerRumble::ControllerRumble(const ControllerRumble& other)
+    : Copyable<ControllerRumble>(other),
+      LowStrength(other.LowStrength),
+      HighStrength(other.HighStrength),
+      Milliseconds(other.Milliseconds) {}
+
+void ControllerRumble::Start() {
+    // By now every object of the scene has woken, the bridge's link included.
+    JarLoaderSceneLink* link = JarLoaderSceneLink::Of(GetScene());
+    if (link == nullptr) {
+        return;
+    }
     engine::Ref<ControllerRumble> self = this;
-    JarLoader::HapticsHook = [self](int) {
+    link->HapticsHook = [self](int) {
         if (ControllerRumble* rumble = self.Get()) {
             rumble->Rumble();
         }
     };
+    mLink = link;
 }
 
 void ControllerRumble::OnDestroy() {
-    JarLoader::HapticsHook = nullptr;
+    if (JarLoaderSceneLink* link = mLink.Get()) {
+        link->HapticsHook = nullptr;
+    }
 }
 
 bool ControllerRumble::Rumble() {

@@ -126,7 +126,19 @@ bool SaveDataManager::LoadData() {
     PlayerVehicleData.clear();
     bool allDecoded = true;
     for (SaveDataTypes slot : kSlotOrder) {
-        std::string text = mStore.GetString(SlotKey(slot), "");
+        engine::platform::PreferenceRead<std::string> read = mStore.TryGetString(SlotKey(slot));
+        if (read.IsFailed()) {
+            // Taken for absent, the slot's defaults would be saved over the player's text.
+            allDecoded = false;
+            mHeld[Index(slot)] = true;
+            engine::log::Error(
+                "Save slot {} could not be read from the preference store ({}); it starts "
+                "from its defaults and will not be saved until the game restarts",
+                SlotKey(slot), read.Error());
+            AssignRoot(slot, DefaultRoot(slot));
+            continue;
+        }
+        const std::string& text = read.Value();
         DecodeResult<SaveRoot> root = DecryptString(text, DefaultRoot(slot));
         if (root) {
             AssignRoot(slot, std::move(root).Value());
@@ -151,8 +163,12 @@ void SaveDataManager::KeepDamagedText(SaveDataTypes slot, const std::string& tex
     std::string_view key = SlotKey(slot);
     for (int number = 1; number <= kMaxBackups; ++number) {
         std::string backup = BackupKey(slot, number);
-        if (mStore.HasKey(backup)) {
-            if (mStore.GetString(backup, "") == text) {
+        engine::platform::PreferenceRead<std::string> kept = mStore.TryGetString(backup);
+        if (kept.IsFailed()) {
+            break;  // an unread copy could be overwritten
+        }
+        if (kept.IsFound()) {
+            if (kept.Value() == text) {
                 engine::log::Warning(
                     "Save slot {} could not be loaded and starts from its "
                     "defaults; its text is already kept as {}",
@@ -236,8 +252,9 @@ bool SaveDataManager::SaveSingle(SaveDataTypes selectedSave) {
         return false;
     }
     if (mHeld[Index(selectedSave)]) {
-        engine::log::Error("Save slot {} is not saved: its damaged text could not be kept",
-                           SlotKey(selectedSave));
+        engine::log::Error(
+            "Save slot {} is not saved: its stored text could not be read or kept aside",
+            SlotKey(selectedSave));
         return false;
     }
     if (!SaveEncryptedString(selectedSave, text)) {

@@ -24,8 +24,9 @@ namespace openmoto {
 /// A slot that cannot be decoded on load is copied to "<slot key>.corrupt" (".corrupt.2" ...
 /// when an older, different copy is still kept) and starts from its default record; the
 /// copies are deleted once the slot has since been saved successfully twice in one run. When
-/// not even a copy can be written, the slot is not saved again in that run, so its stored
-/// text is never lost. Main thread only; the store must outlive the manager.
+/// not even a copy can be written, or the store cannot read the slot at all, the slot starts
+/// from its default and is not saved again in that run, so its stored text is never lost.
+/// Main thread only; the store must outlive the manager.
 class SaveDataManager {
 public:
     /// The slots; the preference key of each is its name exactly.
@@ -71,8 +72,9 @@ public:
     std::function<CatalogueShape()> Catalogue;
 
     /// Reads the four slots, then tops the records up to the mission and vehicle catalogues.
-    /// A slot that fails to decode is kept aside and starts from its default, and the others
-    /// still load. True when every slot was absent or decoded.
+    /// A slot that fails to decode is kept aside and starts from its default, one the store
+    /// cannot read starts from its default too, and the others still load. True when every
+    /// slot was absent or decoded.
     bool LoadData();
 
     /// Writes one slot; an undefined slot value writes nothing. True when the slot was stored.
@@ -117,8 +119,8 @@ private:
     engine::platform::PreferenceStore& mStore;
     /// Per slot: successful saves since load while backups exist, or -1 with no backup.
     std::array<int, kSlotCount> mSavesSinceBackup{-1, -1, -1, -1};
-    /// Per slot: the damaged text could not be kept aside, so the slot must not be
-    /// overwritten in this run.
+    /// Per slot: the stored text could not be read, or was damaged and could not be kept
+    /// aside, so the slot must not be overwritten in this run.
     std::array<bool, kSlotCount> mHeld{};
 };
 

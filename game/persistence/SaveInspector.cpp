@@ -1,12 +1,14 @@
 #include "game/persistence/SaveInspector.h"
 
 #include "engine/log/Log.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SlotCodec.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace openmoto {
@@ -89,6 +91,40 @@ SaveRoot DefaultRoot(Slot slot) {
     }
 }
 
+// The text with every byte that does not belong to a valid UTF-8 sequence replaced by U+FFFD.
+// A damaged slot's reason quotes names read from the damaged bytes, and a path is whatever
+// bytes the file system holds, while JSON text must be valid UTF-8.
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<uint8_t>(text[i]);
+        size_t length = lead < 0x80             ? 1
+                        : (lead & 0xe0) == 0xc0 ? 2
+                        : (lead & 0xf0) == 0xe0 ? 3
+                        : (lead & 0xf8) == 0xf0 ? 4
+                                                : 0;
+        bool valid = length > 0 && text.size() - i >= length;
+        char32_t c = length > 1 ? lead & (0x7fu >> length) : lead;
+        for (size_t j = 1; valid && j < length; ++j) {
+            auto next = static_cast<uint8_t>(text[i + j]);
+            valid = (next & 0xc0) == 0x80;
+            c = c << 6 | (next & 0x3fu);
+        }
+        constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && c >= kMinimum[length] && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xef\xbf\xbd");
+            ++i;
+        }
+    }
+    return out;
+}
+
 // A fresh folder under the system temp folder, removed with its contents on destruction.
 class PrivateFolder {
 public:
@@ -129,19 +165,24 @@ SaveInspection InspectSaveSlots(const engine::platform::PreferenceStore& store,
         auto slot = static_cast<Slot>(value);
         std::string key(SaveDataManager::SlotKey(slot));
         Json entry = Json::object();
-        if (!store.HasKey(key)) {
+        engine::platform::PreferenceRead<std::string> read = store.TryGetString(key);
+        if (read.IsAbsent()) {
             entry["status"] = "absent";
             entry["records"] = SaveRootToJson(DefaultRoot(slot));
+        } else if (read.IsFailed()) {
+            // The game would not overwrite such a slot either, so it is reported as damaged.
+            entry["status"] = "damaged";
+            entry["error"] = ValidUtf8("the preference store could not read it: " + read.Error());
+            inspection.AnyDamaged = true;
         } else {
-            DecodeResult<SaveRoot> root =
-                slot_codec::Decrypt(store.GetString(key, ""), DefaultRoot(slot),
-                                    settings.EncryptionKey, settings.IterationLimit);
+            DecodeResult<SaveRoot> root = slot_codec::Decrypt(
+                read.Value(), DefaultRoot(slot), settings.EncryptionKey, settings.IterationLimit);
             if (root) {
                 entry["status"] = "stored";
                 entry["records"] = SaveRootToJson(root.Value());
             } else {
                 entry["status"] = "damaged";
-                entry["error"] = root.Error();
+                entry["error"] = ValidUtf8(root.Error());
                 inspection.AnyDamaged = true;
             }
         }
@@ -205,7 +246,7 @@ std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dat
     }
     SaveInspection inspection = InspectSaveSlots(*store, settings);
     Json report;
-    report["store"] = original.string();
+    report["store"] = ValidUtf8(original.string());
     for (auto& [key, value] : inspection.Report.items()) {
         report[key] = value;
     }

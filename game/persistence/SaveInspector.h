@@ -19,7 +19,8 @@ nlohmann::ordered_json SaveRootToJson(const SaveRoot& root);
 
 struct SaveInspection {
     /// {"slots": {"<key>": {"status": "stored"|"absent"|"damaged", "records" | "error"}},
-    ///  "backups": ["<key>.corrupt", ...]}
+    ///  "backups": ["<key>.corrupt", ...]}. Every text in it is valid UTF-8: bytes of a
+    /// damaged slot that are not are shown as U+FFFD.
     nlohmann::ordered_json Report;
     bool AnyDamaged = false;
 };

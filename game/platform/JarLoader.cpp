@@ -1,7 +1,6 @@
 #include "game/platform/JarLoader.h"
 
 #include "engine/core/Node.h"
-#include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/math/Mathf.h"
@@ -9,21 +8,30 @@
 #include "game/platform/PlatformBridge.h"
 #include "game/platform/SystemToast.h"
 
+#include <vector>
+
 namespace openmoto {
 
 bool JarLoader::ScriptReady = false;
 bool JarLoader::LoggingEnabled = false;
-std::function<void(int type)> JarLoader::HapticsHook;
-int JarLoader::HapticRequestCount = 0;
 
 namespace {
 
-engine::Scene* gScene = nullptr;
-JarLoader::BridgeFactory gFactory;
-std::unique_ptr<PlatformBridge> gBridge;
+// The links of every world in the order they woke; the calls go to the first. Each link
+// removes itself when it goes, so nothing outlives its world here.
+std::vector<JarLoaderSceneLink*> gLinks;
+// The one bridge object, wherever it lives.
 engine::Ref<JarLoader> gObject;
-engine::Ref<SystemToast> gToast;
 bool gWarnedNoScene = false;
+
+JarLoaderSceneLink* ActiveLink() {
+    return gLinks.empty() ? nullptr : gLinks.front();
+}
+
+PlatformBridge* Bridge() {
+    JarLoaderSceneLink* link = ActiveLink();
+    return link != nullptr ? link->GetBridge() : nullptr;
+}
 
 void Trace(std::string_view call) {
     if (JarLoader::LoggingEnabled) {
@@ -33,74 +41,61 @@ void Trace(std::string_view call) {
 
 /// The dots per inch of the display the game shows on; 96 without a window.
 float ScreenDpi() {
-    if (gScene != nullptr) {
-        if (const auto* window = gScene->GetService<engine::render::Window>()) {
+    if (const engine::Scene* scene = JarLoader::GetBridgeScene()) {
+        if (const auto* window = scene->GetService<engine::render::Window>()) {
             return window->GetDpi();
         }
     }
     return 96.0f;
 }
 
-SystemToast* ToastOverlay() {
-    if (!gToast && gObject) {
-        engine::Node& owner = gObject->GetNode();
-        engine::Node* node = owner.GetScene().CreateNode("SystemToast", &owner);
-        gToast = node->AddComponent<SystemToast>();
-    }
-    return gToast.Get();
-}
-
 }  // namespace
 
-void JarLoader::SetBridgeScene(engine::Scene* scene) {
-    gScene = scene;
-    gWarnedNoScene = false;
-}
-
 engine::Scene* JarLoader::GetBridgeScene() {
-    return gScene;
-}
-
-void JarLoader::SetBridgeFactory(BridgeFactory factory) {
-    gFactory = std::move(factory);
+    JarLoaderSceneLink* link = ActiveLink();
+    return link != nullptr ? &link->GetScene() : nullptr;
 }
 
 bool JarLoader::IsBound() {
-    return gBridge != nullptr && gBridge->HasActivityContext();
+    PlatformBridge* bridge = Bridge();
+    return bridge != nullptr && bridge->HasActivityContext();
 }
 
 bool JarLoader::HasJavaClass() {
-    return gBridge != nullptr;
+    return Bridge() != nullptr;
 }
 
 void JarLoader::GetInstance() {
     if (ScriptReady) {
         return;
     }
-    if (gScene != nullptr) {
-        gScene->CreateNode("JarLoaderObj")->AddComponent<JarLoader>();
-    } else if (!gWarnedNoScene) {
-        gWarnedNoScene = true;
-        engine::log::Warning("JarLoader has no scene to live in; platform calls answer without it");
-    }
-    if (IsBound()) {
+    JarLoaderSceneLink* link = ActiveLink();
+    if (link == nullptr) {
+        if (!gWarnedNoScene) {
+            gWarnedNoScene = true;
+            engine::log::Warning(
+                "JarLoader has no scene to live in; platform calls answer without it");
+        }
         return;
     }
+    link->GetScene().CreateNode("JarLoaderObj")->AddComponent<JarLoader>();
     // Binding is tried whenever a bridge object is made; on the desktop there is nothing to
     // bind, and every call takes its desktop answer.
-    if (gBridge == nullptr && gFactory) {
-        gBridge = gFactory();
-    }
+    link->Bind();
 }
 
 void JarLoader::DoHapticFeedback(int Type) {
     GetInstance();
     Trace("DoHapticFeedback");
-    ++HapticRequestCount;
+    JarLoaderSceneLink* link = ActiveLink();
+    if (link == nullptr) {
+        return;
+    }
+    ++link->HapticRequestCount;
     if (IsBound()) {
-        gBridge->HapticFeedback(Type);
-    } else if (HapticsHook) {
-        HapticsHook(Type);
+        link->GetBridge()->HapticFeedback(Type);
+    } else if (link->HapticsHook) {
+        link->HapticsHook(Type);
     }
 }
 
@@ -108,76 +103,77 @@ void JarLoader::DisplayToastMessage(std::string_view inString) {
     GetInstance();
     Trace("DisplayToastMessage");
     // Toasts need only the class, not the activity.
-    if (HasJavaClass()) {
-        gBridge->DisplayToast(inString, kToastDuration);
-    } else if (SystemToast* toast = ToastOverlay()) {
-        toast->Show(inString, kToastDuration);
-    } else {
-        engine::log::Info("Toast: {}", inString);
+    if (PlatformBridge* bridge = Bridge()) {
+        bridge->DisplayToast(inString, kToastDuration);
+        return;
     }
+    JarLoader* object = gObject.Get();
+    if (object == nullptr) {
+        engine::log::Info("Toast: {}", inString);
+        return;
+    }
+    if (!object->mToast) {
+        engine::Node& owner = object->GetNode();
+        object->mToast =
+            owner.GetScene().CreateNode("SystemToast", &owner)->AddComponent<SystemToast>();
+    }
+    object->mToast->Show(inString, kToastDuration);
 }
 
 void JarLoader::CancelToastMessage() {
     GetInstance();
     Trace("CancelToastMessage");
-    if (HasJavaClass()) {
-        gBridge->ForceEndToast();
+    if (PlatformBridge* bridge = Bridge()) {
+        bridge->ForceEndToast();
+    } else if (SystemToast* toast = GetToastOverlay()) {
+        toast->Cancel();
     }
 }
 
 std::string JarLoader::GetPackageList(std::string_view searchString) {
     GetInstance();
     Trace("GetPackageList");
-    return IsBound() ? gBridge->GetPackageList(searchString) : std::string();
+    return IsBound() ? Bridge()->GetPackageList(searchString) : std::string();
 }
 
 int64_t JarLoader::GetAppInstallTimestamp() {
     GetInstance();
     Trace("GetAppInstallTimestamp");
-    return IsBound() ? gBridge->GetInstallTimestamp() : -1;
+    return IsBound() ? Bridge()->GetInstallTimestamp() : -1;
 }
 
 int JarLoader::GetDensity() {
     GetInstance();
     Trace("GetDensity");
-    return IsBound() ? gBridge->GetDensity() : engine::math::RoundToInt(ScreenDpi());
+    return IsBound() ? Bridge()->GetDensity() : engine::math::RoundToInt(ScreenDpi());
 }
 
 float JarLoader::GetXDPI() {
     GetInstance();
     Trace("GetXDPI");
-    return IsBound() ? gBridge->GetXDPI()
+    return IsBound() ? Bridge()->GetXDPI()
                      : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
 }
 
 float JarLoader::GetYDPI() {
     GetInstance();
     Trace("GetYDPI");
-    return IsBound() ? gBridge->GetYDPI()
+    return IsBound() ? Bridge()->GetYDPI()
                      : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
 }
 
 std::string JarLoader::GetSelfPackageName() {
     GetInstance();
     Trace("GetSelfPackageName");
-    return IsBound() ? gBridge->GetSelfPackageName() : std::string("Unknown");
+    return IsBound() ? Bridge()->GetSelfPackageName() : std::string("Unknown");
 }
 
 SystemToast* JarLoader::GetToastOverlay() {
-    return gToast.Get();
+    JarLoader* object = gObject.Get();
+    return object != nullptr ? object->mToast.Get() : nullptr;
 }
 
-void JarLoader::ResetForTests() {
-    gScene = nullptr;
-    gFactory = nullptr;
-    gBridge.reset();
-    gObject = nullptr;
-    gToast = nullptr;
-    gWarnedNoScene = false;
-    ScriptReady = false;
-    HapticsHook = nullptr;
-    HapticRequestCount = 0;
-}
+JarLoader::JarLoader(const JarLoader& other) : Copyable<JarLoader>(other) {}
 
 JarLoader::~JarLoader() = default;
 
@@ -194,20 +190,44 @@ void JarLoader::Awake() {
 void JarLoader::OnDestroy() {
     if (gObject == this) {
         gObject = nullptr;
-        gToast = nullptr;
         ScriptReady = false;
     }
 }
 
+JarLoaderSceneLink* JarLoaderSceneLink::Of(const engine::Scene& scene) {
+    return scene.GetService<JarLoaderSceneLink>();
+}
+
+JarLoaderSceneLink::JarLoaderSceneLink(const JarLoaderSceneLink& other)
+    : Copyable<JarLoaderSceneLink>(other),
+      BridgeFactory(other.BridgeFactory),
+      HapticsHook(other.HapticsHook) {}
+
+JarLoaderSceneLink::~JarLoaderSceneLink() {
+    // Should the destroy callback never come, the calls must still not reach a dead link.
+    std::erase(gLinks, this);
+}
+
 void JarLoaderSceneLink::Awake() {
-    if (JarLoader::GetBridgeScene() == nullptr) {
-        JarLoader::SetBridgeScene(&GetScene());
+    gLinks.push_back(this);
+    if (gLinks.size() == 1) {
+        gWarnedNoScene = false;
+    }
+    if (Of(GetScene()) == nullptr) {
+        GetScene().SetService<JarLoaderSceneLink>(this);
     }
 }
 
 void JarLoaderSceneLink::OnDestroy() {
-    if (JarLoader::GetBridgeScene() == &GetScene()) {
-        JarLoader::SetBridgeScene(nullptr);
+    std::erase(gLinks, this);
+    if (Of(GetScene()) == this) {
+        GetScene().SetService<JarLoaderSceneLink>(nullptr);
+    }
+}
+
+void JarLoaderSceneLink::Bind() {
+    if (mBridge == nullptr && BridgeFactory) {
+        mBridge = BridgeFactory();
     }
 }
 

@@ -5,13 +5,13 @@
 namespace engine::platform {
 
 template <class T>
-std::optional<T> MemoryPreferenceStore::Lookup(std::string_view key) const {
+PreferenceRead<T> MemoryPreferenceStore::Lookup(std::string_view key) const {
     auto it = mValues.find(key);
     if (it == mValues.end()) {
-        return std::nullopt;
+        return PreferenceRead<T>::Absent();
     }
     const T* value = std::get_if<T>(&it->second);
-    return value != nullptr ? std::optional<T>(*value) : std::nullopt;
+    return value != nullptr ? PreferenceRead<T>::Found(*value) : PreferenceRead<T>::Absent();
 }
 
 void MemoryPreferenceStore::Store(std::string_view key, Value value) {
@@ -23,15 +23,15 @@ void MemoryPreferenceStore::Store(std::string_view key, Value value) {
     }
 }
 
-std::optional<std::string> MemoryPreferenceStore::LookupString(std::string_view key) const {
+PreferenceRead<std::string> MemoryPreferenceStore::LookupString(std::string_view key) const {
     return Lookup<std::string>(key);
 }
 
-std::optional<int32_t> MemoryPreferenceStore::LookupInt(std::string_view key) const {
+PreferenceRead<int32_t> MemoryPreferenceStore::LookupInt(std::string_view key) const {
     return Lookup<int32_t>(key);
 }
 
-std::optional<float> MemoryPreferenceStore::LookupFloat(std::string_view key) const {
+PreferenceRead<float> MemoryPreferenceStore::LookupFloat(std::string_view key) const {
     return Lookup<float>(key);
 }
 

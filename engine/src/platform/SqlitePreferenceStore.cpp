@@ -315,56 +315,87 @@ int SqlitePreferenceStore::Prepare() {
     return SQLITE_OK;
 }
 
-bool SqlitePreferenceStore::FindRow(std::string_view key, ValueType type) const {
+SqlitePreferenceStore::RowLookup SqlitePreferenceStore::FindRow(std::string_view key,
+                                                                ValueType type,
+                                                                std::string& error) const {
     BindText(mSelect, 1, key);
     int rc = sqlite3_step(mSelect);
     if (rc == SQLITE_ROW) {
-        return sqlite3_column_int(mSelect, 0) == static_cast<int>(type);
+        return sqlite3_column_int(mSelect, 0) == static_cast<int>(type) ? RowLookup::Found
+                                                                        : RowLookup::Absent;
     }
-    if (rc != SQLITE_DONE) {
-        log::Error("Could not read \"{}\" from preference store {}: {}", key, mFile.string(),
-                   sqlite3_errmsg(mDb));
+    if (rc == SQLITE_DONE) {
+        return RowLookup::Absent;
     }
-    return false;
+    error = sqlite3_errmsg(mDb);
+    log::Error("Could not read \"{}\" from preference store {}: {}", key, mFile.string(), error);
+    return RowLookup::Failed;
 }
 
-std::optional<std::string> SqlitePreferenceStore::LookupString(std::string_view key) const {
+PreferenceRead<std::string> SqlitePreferenceStore::LookupString(std::string_view key) const {
     ResetOnExit reset{mSelect};
-    if (!FindRow(key, ValueType::String)) {
-        return std::nullopt;
+    std::string error;
+    switch (FindRow(key, ValueType::String, error)) {
+        case RowLookup::Failed:
+            return PreferenceRead<std::string>::Failed(std::move(error));
+        case RowLookup::Absent:
+            return PreferenceRead<std::string>::Absent();
+        case RowLookup::Found:
+            break;
     }
     const unsigned char* text = sqlite3_column_text(mSelect, 1);
     size_t size = static_cast<size_t>(sqlite3_column_bytes(mSelect, 1));
-    return text != nullptr ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
+    if (text == nullptr && sqlite3_errcode(mDb) == SQLITE_NOMEM) {
+        // The row is there but its text could not be fetched; an empty answer would pass
+        // for a stored empty string.
+        error = sqlite3_errmsg(mDb);
+        log::Error("Could not read \"{}\" from preference store {}: {}", key, mFile.string(),
+                   error);
+        return PreferenceRead<std::string>::Failed(std::move(error));
+    }
+    return PreferenceRead<std::string>::Found(
+        text != nullptr ? std::string(reinterpret_cast<const char*>(text), size) : std::string());
 }
 
-std::optional<int32_t> SqlitePreferenceStore::LookupInt(std::string_view key) const {
+PreferenceRead<int32_t> SqlitePreferenceStore::LookupInt(std::string_view key) const {
     ResetOnExit reset{mSelect};
-    if (!FindRow(key, ValueType::Int)) {
-        return std::nullopt;
+    std::string error;
+    switch (FindRow(key, ValueType::Int, error)) {
+        case RowLookup::Failed:
+            return PreferenceRead<int32_t>::Failed(std::move(error));
+        case RowLookup::Absent:
+            return PreferenceRead<int32_t>::Absent();
+        case RowLookup::Found:
+            break;
     }
     int64_t value = sqlite3_column_int64(mSelect, 1);
     if (value < std::numeric_limits<int32_t>::min() ||
         value > std::numeric_limits<int32_t>::max()) {
         log::Warning("Preference \"{}\" in {} holds {}, outside the integer range; ignoring it",
                      key, mFile.string(), value);
-        return std::nullopt;
+        return PreferenceRead<int32_t>::Absent();
     }
-    return static_cast<int32_t>(value);
+    return PreferenceRead<int32_t>::Found(static_cast<int32_t>(value));
 }
 
-std::optional<float> SqlitePreferenceStore::LookupFloat(std::string_view key) const {
+PreferenceRead<float> SqlitePreferenceStore::LookupFloat(std::string_view key) const {
     ResetOnExit reset{mSelect};
-    if (!FindRow(key, ValueType::Float)) {
-        return std::nullopt;
+    std::string error;
+    switch (FindRow(key, ValueType::Float, error)) {
+        case RowLookup::Failed:
+            return PreferenceRead<float>::Failed(std::move(error));
+        case RowLookup::Absent:
+            return PreferenceRead<float>::Absent();
+        case RowLookup::Found:
+            break;
     }
     int64_t bits = sqlite3_column_int64(mSelect, 1);
     if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) {
         log::Warning("Preference \"{}\" in {} holds {}, not a float; ignoring it", key,
                      mFile.string(), bits);
-        return std::nullopt;
+        return PreferenceRead<float>::Absent();
     }
-    return std::bit_cast<float>(static_cast<uint32_t>(bits));
+    return PreferenceRead<float>::Found(std::bit_cast<float>(static_cast<uint32_t>(bits)));
 }
 
 bool SqlitePreferenceStore::Upsert(std::string_view key, ValueType type, int64_t intValue,

@@ -57,6 +57,25 @@ TYPED_TEST(PreferenceStoreTest, MissingKeyGivesDefault) {
     EXPECT_EQ(store.GetFloat("absent", 2.5f), 2.5f);
 }
 
+TYPED_TEST(PreferenceStoreTest, TryGetTellsAFoundValueFromAnAbsentOne) {
+    PreferenceStore& store = *this->mStore;
+    ASSERT_TRUE(store.SetString("text", ""));
+    ASSERT_TRUE(store.SetInt("number", 0));
+    ASSERT_TRUE(store.SetFloat("ratio", 0.25f));
+
+    // A stored empty text or zero is found, unlike a missing key or a value of another type.
+    PreferenceRead<std::string> text = store.TryGetString("text");
+    EXPECT_TRUE(text.IsFound());
+    EXPECT_EQ(text.Value(), "");
+    EXPECT_TRUE(text.Error().empty());
+    EXPECT_TRUE(store.TryGetInt("number").IsFound());
+    EXPECT_EQ(store.TryGetFloat("ratio").Value(), 0.25f);
+    EXPECT_TRUE(store.TryGetString("missing").IsAbsent());
+    EXPECT_TRUE(store.TryGetString("number").IsAbsent());
+    EXPECT_TRUE(store.TryGetInt("text").IsAbsent());
+    EXPECT_TRUE(store.TryGetFloat("number").IsAbsent());
+}
+
 TYPED_TEST(PreferenceStoreTest, IntsRoundTrip) {
     PreferenceStore& store = *this->mStore;
     for (int32_t value :

@@ -1,3 +1,4 @@
+#include "FailingReadsVfs.h"
 #include "TempDir.h"
 
 #include "engine/log/Log.h"
@@ -24,6 +25,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -289,6 +291,38 @@ TEST_F(SqlitePreferenceStoreTest, UnusablePathFailsWithoutMovingAnything) {
     EXPECT_TRUE(capture.Contains(log::Level::Error, mFile.string()));
     EXPECT_TRUE(std::filesystem::is_directory(mFile));
     EXPECT_THAT(CorruptCopies(mFile), IsEmpty());
+}
+
+TEST(SqliteUnreadableStore, ReadFailuresAreToldApartFromMissingKeys) {
+    test::FailingReadsVfs vfs;
+    test::TempDir temp;
+    const std::filesystem::path file = temp.Path() / "prefs.db";
+    auto store = SqlitePreferenceStore::Open(file);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetString("SavedData_Modes", "progress"));
+    ASSERT_TRUE(store->SetInt("CameraAngle", 2));
+    ASSERT_TRUE(store->SetFloat("DriveDistance", 1.5f));
+    ASSERT_TRUE(vfs.ChangeFromOutside(file));
+
+    vfs.SetFailing(true);
+    log::Capture capture;
+    PreferenceRead<std::string> text = store->TryGetString("SavedData_Modes");
+    EXPECT_TRUE(text.IsFailed());
+    EXPECT_THAT(text.Error(), Not(IsEmpty()));
+    EXPECT_TRUE(store->TryGetString("absent").IsFailed()) << "not even absence is known";
+    EXPECT_TRUE(store->TryGetInt("CameraAngle").IsFailed());
+    EXPECT_TRUE(store->TryGetFloat("DriveDistance").IsFailed());
+    // The simple getters answer their default, as for a missing key, and say why in the log.
+    EXPECT_EQ(store->GetString("SavedData_Modes", "default"), "default");
+    EXPECT_EQ(store->GetInt("CameraAngle", 7), 7);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "Could not read \"SavedData_Modes\""));
+
+    vfs.SetFailing(false);
+    text = store->TryGetString("SavedData_Modes");
+    ASSERT_TRUE(text.IsFound());
+    EXPECT_EQ(text.Value(), "progress");
+    EXPECT_EQ(store->TryGetInt("CameraAngle").Value(), 2);
+    EXPECT_TRUE(store->TryGetString("absent").IsAbsent());
 }
 
 }  // namespace

@@ -306,10 +306,12 @@ TEST_P(BackKey, VibratesAndDoesWhatTheScreenCallsFor) {
         world.Frames(20);
     }
     game->SetPausedState(c.paused);
-    const int hapticsBefore = JarLoader::HapticRequestCount;
+    const JarLoaderSceneLink* bridge = JarLoaderSceneLink::Of(world.scene);
+    ASSERT_NE(bridge, nullptr);
+    const int hapticsBefore = bridge->HapticRequestCount;
     world.Tap("escape");
     world.Frames(20);
-    EXPECT_EQ(JarLoader::HapticRequestCount, hapticsBefore + 1);
+    EXPECT_EQ(bridge->HapticRequestCount, hapticsBefore + 1);
     EXPECT_EQ(game->IsBackscreenOpen, c.backscreenAfter);
     EXPECT_EQ(game->IsPaused, c.pausedAfter);
     EXPECT_EQ(screens->GetTopmostScreen(), c.topmostAfter);

@@ -24,7 +24,6 @@ class GameWorld {
 public:
     explicit GameWorld(GameConfig config = {})
         : context{preferences, OPENMOTO_CONTENT_DIR, std::move(config), links} {
-        JarLoader::ResetForTests();
         input.Attach(scene);
         scene.SetService<GameContext>(&context);
         RegisterGameScenes(scene.GetSceneLibrary());
@@ -32,7 +31,6 @@ public:
     ~GameWorld() {
         scene.Quit();
         input.Detach(scene);
-        JarLoader::ResetForTests();
     }
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;

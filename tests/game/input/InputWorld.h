@@ -52,9 +52,8 @@ private:
 class InputWorld : public ::testing::Test {
 protected:
     InputWorld() {
-        JarLoader::ResetForTests();
-        JarLoader::SetBridgeScene(&scene);
-        JarLoader::SetBridgeFactory([this] { return std::make_unique<ToastRecorder>(&toasts); });
+        auto* bridge = scene.CreateNode("PlatformBridgeLink")->AddComponent<JarLoaderSceneLink>();
+        bridge->BridgeFactory = [this] { return std::make_unique<ToastRecorder>(&toasts); };
         input.Attach(scene);
         events.AddListener(input);
 
@@ -96,7 +95,6 @@ protected:
         if (GameManager::Instance == &game) {
             GameManager::Instance = nullptr;
         }
-        JarLoader::ResetForTests();
     }
 
     engine::ui::Label* AddLabel(const std::string& name, engine::Node* parent) {

@@ -1,6 +1,7 @@
 find_package(SDL2 REQUIRED)
 openmoto_test(game_input_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ControllerRumbleTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OnScreenControlsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SdlPadTests.cpp

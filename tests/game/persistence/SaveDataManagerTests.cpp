@@ -1,15 +1,20 @@
 // SaveDataManager against a preference store: load with top-up, slot writes, deletion and
 // recovery from a damaged slot.
 
+#include "../../engine/platform/FailingReadsVfs.h"
+#include "../../engine/platform/TempDir.h"
 #include "SavePrinters.h"
 
 #include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
+#include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SlotText.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
 namespace openmoto {
@@ -355,6 +360,94 @@ TEST_F(SaveDataManagerTest, CopiesLeftByAnEarlierRunNeedTwoSavesInThisOne) {
     EXPECT_TRUE(mStore.HasKey("SavedData_Modes.corrupt"));
     save.SaveSingle(Slot::SavedData_Modes);
     EXPECT_FALSE(mStore.HasKey("SavedData_Modes.corrupt"));
+}
+
+// A store that cannot read the keys it is told to, as a disk going bad would.
+class FailingReadsStore : public engine::platform::MemoryPreferenceStore {
+public:
+    std::set<std::string, std::less<>> Unreadable;
+
+protected:
+    engine::platform::PreferenceRead<std::string> LookupString(
+        std::string_view key) const override {
+        if (Unreadable.contains(key)) {
+            return engine::platform::PreferenceRead<std::string>::Failed("disk I/O error");
+        }
+        return MemoryPreferenceStore::LookupString(key);
+    }
+};
+
+TEST_F(SaveDataManagerTest, ASlotTheStoreCannotReadIsNeitherResetNorOverwritten) {
+    FailingReadsStore store;
+    {
+        SaveDataManager first(store);
+        first.Catalogue = Catalogue;
+        first.LoadData();
+        Play(first);
+        ASSERT_TRUE(first.SaveData());
+    }
+    const std::string settings = store.GetString("SavedData_Settings");
+    store.Unreadable = {"SavedData_Settings"};
+
+    SaveDataManager save(store);
+    save.Catalogue = Catalogue;
+    Capture log;
+    EXPECT_FALSE(save.LoadData());
+    EXPECT_TRUE(log.Contains(Level::Error, "SavedData_Settings could not be read"));
+    EXPECT_TRUE(log.Contains(Level::Error, "disk I/O error"));
+    EXPECT_EQ(save.PlayerSettings, SettingsStore(true, true, ControlMethods::Joystick));
+    EXPECT_EQ(save.PlayerAnalytics.TotalBikeSelectViews, 4) << "the other slots still load";
+    EXPECT_EQ(save.PlayerModes[0].Missions[1].StarRating, 3);
+
+    EXPECT_FALSE(save.SaveSingle(Slot::SavedData_Settings));
+    EXPECT_FALSE(save.SaveData());
+    EXPECT_TRUE(save.SaveSingle(Slot::SavedData_Analytics));
+    store.Unreadable.clear();
+    EXPECT_EQ(store.GetString("SavedData_Settings"), settings);
+    EXPECT_FALSE(store.HasKey("SavedData_Settings.corrupt")) << "there was no text to copy";
+
+    // The next run that can read the slot finds the player's settings again.
+    SaveDataManager next(store);
+    EXPECT_TRUE(next.LoadData());
+    EXPECT_EQ(next.PlayerSettings.ControlMethod, ControlMethods::Tilt);
+}
+
+TEST_F(SaveDataManagerTest, ReadsFailingOnARealStoreDoNotLoseTheSlots) {
+    engine::test::FailingReadsVfs vfs;
+    engine::test::TempDir temp;
+    const std::filesystem::path file = temp.Path() / "prefs.sqlite";
+    auto store = engine::platform::SqlitePreferenceStore::Open(file);
+    ASSERT_NE(store, nullptr);
+    std::vector<std::string> stored;
+    {
+        SaveDataManager first(*store);
+        first.Catalogue = Catalogue;
+        first.LoadData();
+        Play(first);
+        ASSERT_TRUE(first.SaveData());
+        for (Slot slot : kSlots) {
+            stored.push_back(store->GetString(SaveDataManager::SlotKey(slot)));
+        }
+    }
+    ASSERT_TRUE(vfs.ChangeFromOutside(file));
+
+    SaveDataManager save(*store);
+    save.Catalogue = Catalogue;
+    {
+        Capture log;
+        vfs.SetFailing(true);
+        EXPECT_FALSE(save.LoadData());
+        vfs.SetFailing(false);
+        EXPECT_TRUE(log.Contains(Level::Error, "SavedData_VehicleData could not be read"));
+    }
+    EXPECT_EQ(save.PlayerVehicleData[2], (VehicleStore{0.0f, -1}));
+
+    // The disk works again, but this run never learnt what the slots hold.
+    Capture log;
+    EXPECT_FALSE(save.SaveData());
+    for (size_t i = 0; i < std::size(kSlots); ++i) {
+        EXPECT_EQ(store->GetString(SaveDataManager::SlotKey(kSlots[i])), stored[i]);
+    }
 }
 
 // A store that refuses to keep copies of damaged slots.

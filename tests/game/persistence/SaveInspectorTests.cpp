@@ -1,19 +1,24 @@
 // The read-only report of a data folder's save slots behind openmoto-save.
 
+#include "TestBytes.h"
+
 #include "engine/log/Log.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/persistence/SaveInspector.h"
+#include "game/persistence/SlotText.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace openmoto {
 namespace {
@@ -75,6 +80,62 @@ TEST(SaveInspectorTest, ReportsStoredAbsentAndDamagedSlots) {
     EXPECT_EQ(inspection.Report["backups"],
               nlohmann::ordered_json({"SavedData_Analytics.corrupt"}));
     EXPECT_EQ(store.GetString("SavedData_Analytics"), "garbage");
+}
+
+// A stored slot text whose stream names a vehicle member with bytes that are not UTF-8.
+std::string SlotWithInvalidUtf8InAMemberName() {
+    test::Bytes b;
+    b.U8(0x00).I32(1).I32(-1).I32(1).I32(0);
+    b.U8(0x0c).I32(2).Str("OpenMoto, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null");
+    b.U8(0x05).I32(1).Str("VehicleStore").I32(2).Str("Miles\xff\xff").Str("UnlockTimestamp");
+    b.U8(0).U8(0).U8(11).U8(8).I32(2).F32(1.0f).I32(0).U8(0x0b);
+    SaveSettings settings;
+    std::u16string text = slot_text::Utf8ToUtf16(slot_text::Base64Encode(b.Get())).Value();
+    slot_text::Scramble(text, settings.EncryptionKey, settings.IterationLimit);
+    return slot_text::UrlEscape(text);
+}
+
+TEST(SaveInspectorTest, ADamagedSlotsReasonIsValidUtf8) {
+    engine::platform::MemoryPreferenceStore store;
+    store.SetString("SavedData_VehicleData", SlotWithInvalidUtf8InAMemberName());
+
+    engine::log::Capture log;
+    SaveInspection inspection = InspectSaveSlots(store, SaveSettings());
+    EXPECT_TRUE(inspection.AnyDamaged);
+    const nlohmann::ordered_json& slot = inspection.Report["slots"]["SavedData_VehicleData"];
+    EXPECT_EQ(slot["status"], "damaged");
+    EXPECT_NE(slot["error"].get<std::string>().find("\"Miles\xef\xbf\xbd\xef\xbf\xbd\""),
+              std::string::npos)
+        << "each bad byte shows as U+FFFD";
+    EXPECT_NO_THROW(inspection.Report.dump(2));
+}
+
+// The tool itself, run on a data folder whose store has that slot and a store path that is
+// not UTF-8 either: the report is printed and the damage told by the exit status.
+TEST(SaveInspectorTest, SaveToolPrintsADamagedSlotAndExitsWithTwo) {
+    TempFolder root;
+    const fs::path folder = root.Path() / "data\xfe";
+    {
+        auto store = engine::platform::SqlitePreferenceStore::Open(folder / kPreferenceFileName);
+        ASSERT_NE(store, nullptr);
+        ASSERT_TRUE(store->SetString("SavedData_VehicleData", SlotWithInvalidUtf8InAMemberName()));
+    }
+    const std::string command = std::string("'") + OPENMOTO_SAVE_TOOL + "' --data-dir '" +
+                                folder.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    nlohmann::ordered_json report = nlohmann::ordered_json::parse(output, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << output;
+    EXPECT_EQ(report["slots"]["SavedData_VehicleData"]["status"], "damaged");
+    EXPECT_EQ(report["slots"]["SavedData_Modes"]["status"], "absent");
 }
 
 TEST(SaveInspectorTest, ReadsADataFolderWithoutChangingIt) {

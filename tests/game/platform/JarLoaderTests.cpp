@@ -70,42 +70,37 @@ private:
 
 class JarLoaderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        JarLoader::ResetForTests();
-        mScene = std::make_unique<engine::Scene>(&mClock);
-        mScene->CreateNode("Link")->AddComponent<JarLoaderSceneLink>();
-    }
-    void TearDown() override {
-        mScene.reset();
-        JarLoader::ResetForTests();
-    }
+    JarLoaderTest() { mLink = mScene->CreateNode("Link")->AddComponent<JarLoaderSceneLink>(); }
     void Frame(double seconds = 0.1) {
         mClock.Advance(seconds);
         mScene->RunFrame();
     }
     void UseBridge(bool hasActivity) {
         auto calls = mCalls;
-        JarLoader::SetBridgeFactory(
-            [calls, hasActivity] { return std::make_unique<FakeBridge>(calls, hasActivity); });
+        mLink->BridgeFactory = [calls, hasActivity] {
+            return std::make_unique<FakeBridge>(calls, hasActivity);
+        };
     }
-    size_t BridgeObjects() const {
+    static size_t BridgeObjects(const engine::Scene& scene) {
         size_t count = 0;
-        for (const auto& root : mScene->GetRoots()) {
+        for (const auto& root : scene.GetRoots()) {
             if (root->GetName() == "JarLoaderObj" && !root->IsPendingDestroy()) {
                 ++count;
             }
         }
         return count;
     }
+    size_t BridgeObjects() const { return BridgeObjects(*mScene); }
 
     engine::ManualClock mClock;
-    std::unique_ptr<engine::Scene> mScene;
+    std::unique_ptr<engine::Scene> mScene = std::make_unique<engine::Scene>(&mClock);
+    JarLoaderSceneLink* mLink = nullptr;
     std::shared_ptr<FakeBridge::Calls> mCalls = std::make_shared<FakeBridge::Calls>();
 };
 
 TEST_F(JarLoaderTest, DesktopAnswersWithoutCompanionCode) {
     int hooked = 0;
-    JarLoader::HapticsHook = [&hooked](int type) { hooked += type; };
+    mLink->HapticsHook = [&hooked](int type) { hooked += type; };
     EXPECT_EQ(JarLoader::GetPackageList("com.example"), "");
     EXPECT_EQ(JarLoader::GetAppInstallTimestamp(), -1);
     EXPECT_EQ(JarLoader::GetSelfPackageName(), "Unknown");
@@ -114,7 +109,7 @@ TEST_F(JarLoaderTest, DesktopAnswersWithoutCompanionCode) {
     EXPECT_FLOAT_EQ(JarLoader::GetYDPI(), 96.0f);
     JarLoader::DoHapticFeedback(1);
     EXPECT_EQ(hooked, 1);
-    EXPECT_EQ(JarLoader::HapticRequestCount, 1);
+    EXPECT_EQ(mLink->HapticRequestCount, 1);
     EXPECT_FALSE(JarLoader::IsBound());
     EXPECT_EQ(BridgeObjects(), 1u);
 }
@@ -143,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, JarLoaderDpi,
 
 TEST_F(JarLoaderTest, BoundBridgeGetsEveryCallWithItsArguments) {
     UseBridge(true);
+    int hooked = 0;
+    mLink->HapticsHook = [&hooked](int) { ++hooked; };
     JarLoader::DoHapticFeedback(1);
     JarLoader::DisplayToastMessage("你好");
     JarLoader::CancelToastMessage();
@@ -154,6 +151,8 @@ TEST_F(JarLoaderTest, BoundBridgeGetsEveryCallWithItsArguments) {
     EXPECT_EQ(JarLoader::GetSelfPackageName(), "io.github.openmoto");
 
     EXPECT_EQ(mCalls->haptics, std::vector<int>{1});
+    EXPECT_EQ(hooked, 0);
+    EXPECT_EQ(mLink->HapticRequestCount, 1);
     ASSERT_EQ(mCalls->toasts.size(), 1u);
     EXPECT_EQ(mCalls->toasts[0].first, "你好");
     EXPECT_EQ(mCalls->toasts[0].second, 5);
@@ -165,7 +164,7 @@ TEST_F(JarLoaderTest, BoundBridgeGetsEveryCallWithItsArguments) {
 TEST_F(JarLoaderTest, WithoutAnActivityOnlyToastsGoToTheClass) {
     UseBridge(false);
     int hooked = 0;
-    JarLoader::HapticsHook = [&hooked](int) { ++hooked; };
+    mLink->HapticsHook = [&hooked](int) { ++hooked; };
     JarLoader::DoHapticFeedback(1);
     JarLoader::DisplayToastMessage("x");
     JarLoader::CancelToastMessage();
@@ -197,10 +196,10 @@ TEST_F(JarLoaderTest, KeepsOneBridgeObjectAndADuplicateRemovesItself) {
 TEST_F(JarLoaderTest, BindsOnceAndMakesANewObjectAfterTheOldOneIsGone) {
     int made = 0;
     auto calls = mCalls;
-    JarLoader::SetBridgeFactory([&made, calls] {
+    mLink->BridgeFactory = [&made, calls] {
         ++made;
         return std::make_unique<FakeBridge>(calls, true);
-    });
+    };
     JarLoader::DoHapticFeedback(1);
     JarLoader::DoHapticFeedback(1);
     EXPECT_EQ(made, 1);
@@ -214,11 +213,13 @@ TEST_F(JarLoaderTest, BindsOnceAndMakesANewObjectAfterTheOldOneIsGone) {
     EXPECT_EQ(mCalls->haptics.size(), 3u);
 }
 
-TEST_F(JarLoaderTest, WithoutASceneCallsStillAnswer) {
-    JarLoader::SetBridgeScene(nullptr);
+TEST(JarLoaderWithoutAWorld, CallsStillAnswer) {
     engine::log::Capture log;
+    EXPECT_EQ(JarLoader::GetBridgeScene(), nullptr);
     EXPECT_EQ(JarLoader::GetDensity(), 96);
+    JarLoader::DoHapticFeedback(1);
     JarLoader::DisplayToastMessage("no overlay");
+    JarLoader::CancelToastMessage();
     EXPECT_FALSE(JarLoader::ScriptReady);
     EXPECT_TRUE(log.Contains(engine::log::Level::Warning, "no scene"));
     EXPECT_TRUE(log.Contains(engine::log::Level::Info, "no overlay"));
@@ -241,17 +242,67 @@ TEST_F(JarLoaderTest, DesktopToastsShowInTurnOnRealTimeEvenWhenTheGameIsStopped)
     Frame(SystemToast::kLongSeconds);
     EXPECT_FALSE(toast->IsShowing());
     EXPECT_EQ(toast->GetCurrentText(), "");
+}
 
-    // The desktop has nothing to cancel through; a toast runs its course.
+TEST_F(JarLoaderTest, CancelEndsTheDesktopToastAndDropsTheQueuedOnes) {
+    JarLoader::CancelToastMessage();  // nothing showing: nothing to end
     JarLoader::DisplayToastMessage("third");
+    JarLoader::DisplayToastMessage("fourth");
+    SystemToast* toast = JarLoader::GetToastOverlay();
+    ASSERT_NE(toast, nullptr);
+    Frame(0.1);
+
     JarLoader::CancelToastMessage();
-    EXPECT_EQ(toast->GetCurrentText(), "third");
+    EXPECT_FALSE(toast->IsShowing());
+    EXPECT_EQ(toast->GetCurrentText(), "");
+    EXPECT_EQ(toast->GetQueuedCount(), 0u);
+    Frame(SystemToast::kLongSeconds);
+    EXPECT_FALSE(toast->IsShowing()) << "the queued toast does not come after all";
+
+    JarLoader::DisplayToastMessage("fifth");
+    EXPECT_EQ(toast->GetCurrentText(), "fifth");
 }
 
 TEST_F(JarLoaderTest, BridgeLinkForgetsItsSceneWhenItGoes) {
     EXPECT_EQ(JarLoader::GetBridgeScene(), mScene.get());
+    EXPECT_EQ(JarLoaderSceneLink::Of(*mScene), mLink);
+    JarLoader::GetInstance();
     mScene.reset();
     EXPECT_EQ(JarLoader::GetBridgeScene(), nullptr);
+    EXPECT_FALSE(JarLoader::ScriptReady);
+}
+
+// Each world keeps its own hook, count and binding; the calls go to the world whose link
+// woke first, and to the next once that one is gone.
+TEST_F(JarLoaderTest, WorldsSideBySideKeepTheirOwnBridgeState) {
+    engine::ManualClock otherClock;
+    auto other = std::make_unique<engine::Scene>(&otherClock);
+    auto* otherLink = other->CreateNode("Link")->AddComponent<JarLoaderSceneLink>();
+    auto otherCalls = std::make_shared<FakeBridge::Calls>();
+    otherLink->BridgeFactory = [otherCalls] {
+        return std::make_unique<FakeBridge>(otherCalls, true);
+    };
+    int hooked = 0;
+    int otherHooked = 0;
+    mLink->HapticsHook = [&hooked](int) { ++hooked; };
+    otherLink->HapticsHook = [&otherHooked](int) { ++otherHooked; };
+
+    JarLoader::DoHapticFeedback(1);
+    EXPECT_EQ(JarLoader::GetBridgeScene(), mScene.get());
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(mLink->HapticRequestCount, 1);
+    EXPECT_EQ(otherHooked, 0);
+    EXPECT_EQ(otherLink->HapticRequestCount, 0);
+    EXPECT_EQ(BridgeObjects(*other), 0u);
+
+    mScene.reset();
+    JarLoader::DoHapticFeedback(1);
+    EXPECT_EQ(JarLoader::GetBridgeScene(), other.get());
+    EXPECT_EQ(BridgeObjects(*other), 1u);
+    EXPECT_TRUE(JarLoader::IsBound());
+    EXPECT_EQ(otherCalls->haptics, std::vector<int>{1});
+    EXPECT_EQ(otherLink->HapticRequestCount, 1);
+    EXPECT_EQ(hooked, 1);
 }
 
 }  // namespace

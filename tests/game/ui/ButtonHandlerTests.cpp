@@ -19,7 +19,7 @@ protected:
         engine::Node* node = scene.CreateNode("Button", ui.Root);
         return node->AddComponent<ButtonHandler>(event, action);
     }
-    int Actions() const { return JarLoader::HapticRequestCount; }
+    int Actions() const { return bridge->HapticRequestCount; }
 };
 
 TEST_F(ButtonHandlerTest, EachEventTypeFiresOnItsOwnEvent) {

@@ -37,8 +37,8 @@ protected:
     using ScreenType = ScreenManager::ScreenType;
 
     GameUiTest() {
-        JarLoader::ResetForTests();
         SaveDataManager::Instance = &save;
+        bridge = scene.CreateNode("PlatformBridgeLink")->AddComponent<JarLoaderSceneLink>();
         events.AddListener(toolkit);
         toolkit.SetScreenSize(1280, 720);
 
@@ -61,10 +61,7 @@ protected:
         messages = ui.Messages;
         labels = ui.Labels;
     }
-    ~GameUiTest() override {
-        SaveDataManager::Instance = nullptr;
-        JarLoader::ResetForTests();
-    }
+    ~GameUiTest() override { SaveDataManager::Instance = nullptr; }
 
     void Step(double seconds = 1.0 / 60.0) {
         clock.Advance(seconds);
@@ -131,6 +128,8 @@ protected:
     MessagePopupManager* popups = nullptr;
     IngameMessageManager* messages = nullptr;
     IngameLabelManager* labels = nullptr;
+    /// The platform bridge's side of this world; its vibrations count the button actions.
+    JarLoaderSceneLink* bridge = nullptr;
 };
 
 }  // namespace openmoto::testing

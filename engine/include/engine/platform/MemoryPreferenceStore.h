@@ -20,15 +20,15 @@ public:
     bool Flush() override { return true; }
 
 protected:
-    std::optional<std::string> LookupString(std::string_view key) const override;
-    std::optional<int32_t> LookupInt(std::string_view key) const override;
-    std::optional<float> LookupFloat(std::string_view key) const override;
+    PreferenceRead<std::string> LookupString(std::string_view key) const override;
+    PreferenceRead<int32_t> LookupInt(std::string_view key) const override;
+    PreferenceRead<float> LookupFloat(std::string_view key) const override;
 
 private:
     using Value = std::variant<std::string, int32_t, float>;
 
     template <class T>
-    std::optional<T> Lookup(std::string_view key) const;
+    PreferenceRead<T> Lookup(std::string_view key) const;
     void Store(std::string_view key, Value value);
 
     std::map<std::string, Value, std::less<>> mValues;

@@ -38,9 +38,9 @@ public:
     const std::filesystem::path& File() const { return mFile; }
 
 protected:
-    std::optional<std::string> LookupString(std::string_view key) const override;
-    std::optional<int32_t> LookupInt(std::string_view key) const override;
-    std::optional<float> LookupFloat(std::string_view key) const override;
+    PreferenceRead<std::string> LookupString(std::string_view key) const override;
+    PreferenceRead<int32_t> LookupInt(std::string_view key) const override;
+    PreferenceRead<float> LookupFloat(std::string_view key) const override;
 
 private:
     /// Stored in the table's type column; the numbers are part of the file format.
@@ -50,8 +50,10 @@ private:
 
     /// The SQLite result code of the first statement that failed to compile.
     int Prepare();
+    enum class RowLookup { Found, Absent, Failed };
     /// Leaves mSelect stepped onto the key's row when it holds `type`; the caller resets it.
-    bool FindRow(std::string_view key, ValueType type) const;
+    /// A failure is logged and its reason left in `error`.
+    RowLookup FindRow(std::string_view key, ValueType type, std::string& error) const;
     bool Upsert(std::string_view key, ValueType type, int64_t intValue, std::string_view text);
     bool Run(sqlite3_stmt* statement, std::string_view action, std::string_view key);
 
