@@ -4,6 +4,7 @@
 // damaged slot is reported, never repaired. Log lines go to stderr, the JSON to stdout.
 // Exit status: 0 all slots readable, 2 printed but a slot is damaged, 1 nothing to print.
 
+#include "engine/platform/ContentFolder.h"
 #include "engine/platform/DataFolder.h"
 #include "game/persistence/SaveInspector.h"
 #include "game/persistence/SaveSettings.h"
@@ -17,12 +18,22 @@
 int main(int argc, char** argv) {
     CLI::App app{"Prints the save slots of an OpenMoto data folder as JSON, changing nothing."};
     std::string dataDir = engine::platform::DataFolder::DefaultRoot().string();
-    std::string config = OPENMOTO_DEFAULT_CONFIG;
+    std::string config;
     app.add_option("--data-dir", dataDir, "Data folder holding prefs.sqlite")
         ->capture_default_str();
-    app.add_option("--config", config, "Game configuration with the save encryption settings")
-        ->capture_default_str();
+    app.add_option("--config", config,
+                   "Game configuration with the save encryption settings (default: the "
+                   "game's own, found beside this program)");
     CLI11_PARSE(app, argc, argv);
+
+    if (config.empty()) {
+        const std::optional<std::filesystem::path> content =
+            engine::platform::ContentFolder::Locate({});
+        if (!content) {
+            return 1;
+        }
+        config = (*content / "config" / "game.json").string();
+    }
 
     openmoto::SaveSettings settings = openmoto::SaveSettings::Load(config);
     std::optional<openmoto::SaveInspection> inspection =

@@ -2,5 +2,3 @@
 add_executable(openmoto-save ${CMAKE_CURRENT_LIST_DIR}/openmoto-save.cpp)
 target_link_libraries(openmoto-save PRIVATE openmoto_options game_persistence engine_platform
                                             engine_log CLI11::CLI11)
-target_compile_definitions(openmoto-save PRIVATE
-  OPENMOTO_DEFAULT_CONFIG="${PROJECT_SOURCE_DIR}/content/config/game.json")

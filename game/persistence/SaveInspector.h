@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/DataFolder.h"
 #include "game/persistence/SaveRecords.h"
 #include "game/persistence/SaveSettings.h"
 
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace engine::platform {
 class PreferenceStore;
@@ -38,6 +40,7 @@ std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dat
                                                 const SaveSettings& settings);
 
 /// The file name of the preference store in a data folder.
-inline constexpr const char* kPreferenceFileName = "prefs.sqlite";
+inline constexpr std::string_view kPreferenceFileName =
+    engine::platform::DataFolder::kPreferenceFileName;
 
 }  // namespace openmoto
