@@ -14,6 +14,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -533,13 +535,26 @@ std::string CompileSetField(const std::string& field, const std::string& value,
                     ok = true;
                 }
                 break;
-            case FieldType::Int:
-                if (const auto number = ParseFloat(value);
-                    number && std::floor(*number) == *number && std::fabs(*number) < 2e9f) {
-                    parsed.whole = static_cast<int32_t>(*number);
+            case FieldType::Int: {
+                // Read as an integer: a float would round 16777217 to 16777216.
+                int64_t whole = 0;
+                const auto [end, error] =
+                    std::from_chars(value.data(), value.data() + value.size(), whole);
+                const bool complete = end == value.data() + value.size();
+                if (complete &&
+                    (error == std::errc::result_out_of_range ||
+                     (error == std::errc() && (whole < std::numeric_limits<int32_t>::min() ||
+                                               whole > std::numeric_limits<int32_t>::max())))) {
+                    return "set " + field + ": '" + value + "' is out of range (" +
+                           std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+                           std::to_string(std::numeric_limits<int32_t>::max()) + ")";
+                }
+                if (complete && error == std::errc()) {
+                    parsed.whole = static_cast<int32_t>(whole);
                     ok = true;
                 }
                 break;
+            }
             case FieldType::Method:
                 if (const auto method = ParseMethod(value)) {
                     parsed.method = *method;

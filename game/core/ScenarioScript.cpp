@@ -2,14 +2,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace openmoto {
 namespace {
 
 using Kind = ScenarioCommand::Kind;
 
-std::vector<std::string> SplitWords(std::string_view line) {
-    std::vector<std::string> words;
+/// The words of a line; false when a quote is left open.
+bool SplitWords(std::string_view line, std::vector<std::string>& words) {
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -21,9 +23,11 @@ std::vector<std::string> SplitWords(std::string_view line) {
         if (line[i] == '"') {
             // Quoted words keep their spaces: controller names, widget paths.
             const size_t end = line.find('"', i + 1);
-            const size_t stop = end == std::string_view::npos ? line.size() : end;
-            words.emplace_back(line.substr(i + 1, stop - i - 1));
-            i = stop == line.size() ? stop : stop + 1;
+            if (end == std::string_view::npos) {
+                return false;
+            }
+            words.emplace_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
             continue;
         }
         size_t end = i;
@@ -33,7 +37,7 @@ std::vector<std::string> SplitWords(std::string_view line) {
         words.emplace_back(line.substr(i, end - i));
         i = end;
     }
-    return words;
+    return true;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -44,6 +48,9 @@ std::optional<double> ParseNumber(std::string_view text) {
     }
     return value;
 }
+
+/// Frame counts and the like: digits only, so that no size is lost through a float.
+constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
 
 /// Fills `command` from the words after the command name; an empty result means success.
 std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& command) {
@@ -77,10 +84,24 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
                     command.numbers = {*seconds};
                     return {};
                 }
-            } else if (n == 2 && number(1, a) && a >= 0.0 && std::floor(a) == a) {
-                command.kind = Kind::WaitFrames;
-                command.numbers = {a};
-                return {};
+            } else if (n == 2) {
+                int64_t frames = 0;
+                const auto [end, error] =
+                    std::from_chars(amount.data(), amount.data() + amount.size(), frames);
+                if (end == amount.data() + amount.size() &&
+                    error == std::errc::result_out_of_range) {
+                    return "wait: '" + w[1] + "' is out of range (0 to " +
+                           std::to_string(kMaxFrames) + " frames)";
+                }
+                if (end == amount.data() + amount.size() && error == std::errc() && frames >= 0) {
+                    if (frames > kMaxFrames) {
+                        return "wait: '" + w[1] + "' is out of range (0 to " +
+                               std::to_string(kMaxFrames) + " frames)";
+                    }
+                    command.kind = Kind::WaitFrames;
+                    command.numbers = {static_cast<double>(frames)};
+                    return {};
+                }
             }
         }
         return "usage: wait <frames> | wait <seconds>s [real]";
@@ -227,9 +248,15 @@ ScenarioParse ParseScenario(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::vector<std::string> words = SplitWords(line);
-        if (words.empty() || words[0].starts_with('#')) {
+        std::vector<std::string> words;
+        const bool closed = SplitWords(line, words);
+        if (words.empty() ? closed : words[0].starts_with('#')) {
             continue;
+        }
+        if (!closed) {
+            result.commands.clear();
+            result.error = "line " + std::to_string(lineNumber) + ": unterminated quote";
+            return result;
         }
         ScenarioCommand command;
         command.line = lineNumber;
