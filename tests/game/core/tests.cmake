@@ -1,11 +1,3 @@
-openmoto_test(game_scenario_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/ScenarioScriptTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ScenarioSetTests.cpp
-  DEPS game_scenario game engine_audio engine_input engine_platform engine_log)
-target_compile_definitions(game_scenario_tests PRIVATE
-  OPENMOTO_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
-
 openmoto_test(game_core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GameConfigTests.cpp

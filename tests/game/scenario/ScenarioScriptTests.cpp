@@ -1,4 +1,4 @@
-#include "game/core/ScenarioScript.h"
+#include "game/scenario/ScenarioScript.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(ScenarioScript, FirstBadLineStopsEverything) {
     };
     const Bad cases[] = {
         {"wait 1\nfly away\ndump", "line 2: unknown command 'fly'"},
-        {"wait -1", "line 1: usage: wait"},
+        {"wait -1", "line 1: wait: '-1' is out of range"},
         {"wait 1.5", "line 1: usage: wait"},
         {"wait 2s later", "line 1: usage: wait"},
         {"wait nans", "line 1: usage: wait"},

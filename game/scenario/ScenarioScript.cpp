@@ -1,7 +1,8 @@
-#include "game/core/ScenarioScript.h"
+#include "game/scenario/ScenarioScript.h"
+
+#include "game/scenario/ScenarioValue.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -40,17 +41,36 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words) {
     return true;
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
+constexpr ScenarioCommandUsage kCommands[] = {
+    {"wait", "wait <frames> | wait <seconds>s [real]"},
+    {"press", "press <button action> | press path <widget path>"},
+    {"axis", "axis <name> <value>"},
+    {"key", "key down|up <key name>"},
+    {"controller",
+     "controller connect [sdl] \"<name>\" | disconnect <index> | axis <index> <axis> <value> | "
+     "button <index> <button> down|up"},
+    {"touch", "touch down|move <finger> <x> <y> | touch up <finger>"},
+    {"tilt", "tilt <x> <y> <z>"},
+    {"ingame", "ingame on|off|auto"},
+    {"set", "set <Record>.<Field> <value>"},
+    {"call", "call <Class>.<Operation> [arguments...]"},
+    {"watch", "watch <InputManager accessor>"},
+    {"dump", "dump"},
+    {"screenshot", "screenshot <file.png>"},
+    {"quit", "quit"},
+};
 
-/// Frame counts and the like: digits only, so that no size is lost through a float.
+/// Frame counts are read as integers, so that no size is lost through a float.
 constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
+
+std::string Usage(std::string_view name) {
+    for (const ScenarioCommandUsage& command : kCommands) {
+        if (command.Name == name) {
+            return "usage: " + std::string(command.Usage);
+        }
+    }
+    return "usage: " + std::string(name);
+}
 
 /// Fills `command` from the words after the command name; an empty result means success.
 std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& command) {
@@ -60,15 +80,15 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         if (index >= n) {
             return false;
         }
-        const auto parsed = ParseNumber(w[index]);
+        const auto parsed = ReadScenarioNumber(w[index]);
         if (!parsed) {
             return false;
         }
         out = *parsed;
         return true;
     };
-    auto needs = [&](size_t count, const char* usage) -> std::string {
-        return n == count ? std::string() : std::string("usage: ") + usage;
+    auto needs = [&](size_t count) -> std::string {
+        return n == count ? std::string() : Usage(name);
     };
     double a = 0.0;
     double b = 0.0;
@@ -78,33 +98,26 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         if (n == 2 || (n == 3 && w[2] == "real")) {
             const std::string_view amount = w[1];
             if (amount.ends_with('s')) {
-                const auto seconds = ParseNumber(amount.substr(0, amount.size() - 1));
+                const auto seconds = ReadScenarioNumber(amount.substr(0, amount.size() - 1));
                 if (seconds && *seconds >= 0.0) {
                     command.kind = n == 3 ? Kind::WaitRealSeconds : Kind::WaitGameSeconds;
                     command.numbers = {*seconds};
                     return {};
                 }
             } else if (n == 2) {
-                int64_t frames = 0;
-                const auto [end, error] =
-                    std::from_chars(amount.data(), amount.data() + amount.size(), frames);
-                if (end == amount.data() + amount.size() &&
-                    error == std::errc::result_out_of_range) {
+                const ScenarioWhole frames = ReadScenarioWhole(amount, 0, kMaxFrames);
+                if (frames.Result == ScenarioWhole::Status::OutOfRange) {
                     return "wait: '" + w[1] + "' is out of range (0 to " +
                            std::to_string(kMaxFrames) + " frames)";
                 }
-                if (end == amount.data() + amount.size() && error == std::errc() && frames >= 0) {
-                    if (frames > kMaxFrames) {
-                        return "wait: '" + w[1] + "' is out of range (0 to " +
-                               std::to_string(kMaxFrames) + " frames)";
-                    }
+                if (frames.Result == ScenarioWhole::Status::Ok) {
                     command.kind = Kind::WaitFrames;
-                    command.numbers = {static_cast<double>(frames)};
+                    command.numbers = {static_cast<double>(frames.Value)};
                     return {};
                 }
             }
         }
-        return "usage: wait <frames> | wait <seconds>s [real]";
+        return Usage(name);
     }
     if (name == "press") {
         if (n == 3 && w[1] == "path") {
@@ -114,11 +127,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         }
         command.kind = Kind::Press;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "press <button action> | press path <widget path>");
+        return needs(2);
     }
     if (name == "axis") {
         if (n != 3 || !number(2, a)) {
-            return "usage: axis <name> <value>";
+            return Usage(name);
         }
         command.kind = Kind::SetAxis;
         command.words = {w[1]};
@@ -127,13 +140,16 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "key") {
         if (n != 3 || (w[1] != "down" && w[1] != "up")) {
-            return "usage: key down|up <key name>";
+            return Usage(name);
         }
         command.kind = w[1] == "down" ? Kind::KeyDown : Kind::KeyUp;
         command.words = {w[2]};
         return {};
     }
-    if (name == "controller" && n >= 2) {
+    if (name == "controller") {
+        if (n < 2) {
+            return Usage(name);
+        }
         const std::string& what = w[1];
         if (what == "connect" && n == 3) {
             command.kind = Kind::ControllerConnect;
@@ -162,11 +178,12 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.numbers = {a};
             return {};
         }
-        return "usage: controller connect [sdl] \"<name>\" | disconnect <index> | axis <index> "
-               "<axis> "
-               "<value> | button <index> <button> down|up";
+        return Usage(name);
     }
-    if (name == "touch" && n >= 3) {
+    if (name == "touch") {
+        if (n < 3) {
+            return Usage(name);
+        }
         if ((w[1] == "down" || w[1] == "move") && n == 5 && number(2, a) && number(3, b) &&
             number(4, c)) {
             command.kind = w[1] == "down" ? Kind::TouchDown : Kind::TouchMove;
@@ -178,11 +195,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.numbers = {a};
             return {};
         }
-        return "usage: touch down|move <finger> <x> <y> | touch up <finger>";
+        return Usage(name);
     }
     if (name == "tilt") {
         if (n != 4 || !number(1, a) || !number(2, b) || !number(3, c)) {
-            return "usage: tilt <x> <y> <z>";
+            return Usage(name);
         }
         command.kind = Kind::Tilt;
         command.numbers = {a, b, c};
@@ -190,7 +207,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "ingame") {
         if (n != 2 || (w[1] != "on" && w[1] != "off" && w[1] != "auto")) {
-            return "usage: ingame on|off|auto";
+            return Usage(name);
         }
         command.kind = Kind::Ingame;
         command.words = {w[1]};
@@ -198,7 +215,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "set") {
         if (n != 3 || w[1].find('.') == std::string::npos) {
-            return "usage: set <Record>.<Field> <value>";
+            return Usage(name);
         }
         command.kind = Kind::Set;
         command.words = {w[1], w[2]};
@@ -206,7 +223,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "call") {
         if (n < 2 || w[1].find('.') == std::string::npos) {
-            return "usage: call <Class>.<Operation> [arguments...]";
+            return Usage(name);
         }
         command.kind = Kind::Call;
         command.words.assign(w.begin() + 1, w.end());
@@ -215,25 +232,29 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     if (name == "watch") {
         command.kind = Kind::Watch;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "watch <InputManager accessor>");
+        return needs(2);
     }
     if (name == "dump") {
         command.kind = Kind::Dump;
-        return needs(1, "dump");
+        return needs(1);
     }
     if (name == "screenshot") {
         command.kind = Kind::Screenshot;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "screenshot <file.png>");
+        return needs(2);
     }
     if (name == "quit") {
         command.kind = Kind::Quit;
-        return needs(1, "quit");
+        return needs(1);
     }
     return "unknown command '" + name + "'";
 }
 
 }  // namespace
+
+std::span<const ScenarioCommandUsage> ScenarioCommandUsages() {
+    return kCommands;
+}
 
 ScenarioParse ParseScenario(std::string_view text) {
     ScenarioParse result;

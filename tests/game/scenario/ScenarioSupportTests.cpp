@@ -1,15 +1,26 @@
-#include "GameWorld.h"
+#include "../core/GameWorld.h"
 
-#include "game/core/ScenarioCalls.h"
 #include "game/persistence/SaveDataManager.h"
+#include "game/scenario/ScenarioRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace openmoto {
 namespace {
+
+TEST(ScenarioSupport, EverySubsystemsDumpSectionComesInTheDumpsOrder) {
+    std::vector<std::string> keys;
+    for (const ScenarioRegistry::DumpSection& section : ScenarioRegistry::Global().DumpSections()) {
+        keys.push_back(section.Key);
+    }
+    const std::vector<std::string> expected = {"screens", "popup",  "toast", "game",   "input",
+                                               "save",    "stored", "sound", "mixers", "platform"};
+    EXPECT_EQ(keys, expected);
+}
 
 class ScenarioSetTest : public testing::Test {
 protected:
@@ -22,7 +33,7 @@ protected:
     /// Compiles and runs `set <field> <value>`; the problem, or empty.
     std::string Set(const std::string& field, const std::string& value) {
         ScenarioAction action;
-        std::string problem = CompileSetField(field, value, action);
+        std::string problem = ScenarioRegistry::Global().CompileSet(field, value, action);
         if (problem.empty()) {
             problem = action();
         }
