@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/ScenarioRunner.h"
+#include "game/scenario/ScenarioRunner.h"
 
 #include <filesystem>
 #include <memory>

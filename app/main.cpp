@@ -17,6 +17,8 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameScenes.h"
+#include "game/scenario/ScenarioRegistry.h"
+#include "game/scenario/ScenarioRunner.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,6 +52,7 @@ struct Options {
     std::string fontPath;
     std::string audioOut;
     std::string script;
+    bool scriptHelp = false;
     std::string sceneName;
 };
 
@@ -298,9 +301,16 @@ int main(int argc, char** argv) {
     app.add_option("--script", options.script,
                    "Run this scenario script (docs/scenarios.md); use with --dt for repeatable "
                    "runs. Exit status 2 when the script fails");
+    app.add_flag("--script-help", options.scriptHelp,
+                 "List every command, call operation, set field and dump key a script can use, "
+                 "and exit");
     app.add_option("--scene", options.sceneName,
                    "Start in this scene instead of the start notice (\"Game\" skips it)");
     CLI11_PARSE(app, argc, argv);
+    if (options.scriptHelp) {
+        openmoto::PrintScenarioHelp(std::cout, openmoto::ScenarioRegistry::Global());
+        return 0;
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

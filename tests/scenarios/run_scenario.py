@@ -78,6 +78,10 @@ class Part:
         self.stdout = ""
         self.rms = []            # (file, start, length, op, value text, script line)
 
+    def expectation_count(self):
+        """Everything a run of this part is checked for; the exit status always is."""
+        return 1 + len(self.errors) + len(self.checks) + len(self.pngs) + len(self.rms)
+
 
 SKIPPED = 77
 
@@ -230,13 +234,21 @@ def run_part(args, script_path, part, index, data_dir):
         if wanted not in result.stderr:
             failures.append(f"the log does not mention {wanted!r}")
     dumps = {}
+    garbage = []
     for raw in result.stdout.splitlines():
         try:
             dump = json.loads(raw)
         except ValueError:
-            failures.append(f"not a JSON line on stdout: {raw[:200]}")
+            garbage.append(raw)
             continue
         dumps[dump.get("line")] = dump
+    # Stray output is one problem however many lines it has, and it counts in the total
+    # although no expectation asked for it.
+    extra = 0
+    if garbage:
+        extra = 1
+        failures.append(f"{len(garbage)} line(s) on stdout are not JSON, the first: "
+                        f"{garbage[0][:200]}")
     for dump_line, path, op, value_text, line in part.checks:
         if dump_line is None:
             failures.append(f"line {line}: an expectation before any dump")
@@ -278,7 +290,7 @@ def run_part(args, script_path, part, index, data_dir):
         tail = result.stderr.strip().splitlines()[-15:]
         if tail:
             print("  last log lines:\n    " + "\n    ".join(tail), file=sys.stderr)
-    return failures
+    return failures, part.expectation_count() + extra
 
 
 def main():
@@ -291,7 +303,8 @@ def main():
     args = parser.parse_args()
 
     parts = parse(args.script)
-    checks = sum(len(p.checks) + len(p.rms) for p in parts)
+    # Every failure is one of `checks`, so the summary never reads "5 of 3".
+    checks = 0
     failures = []
     with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as fresh:
         data_dir = args.data_dir or fresh
@@ -300,12 +313,15 @@ def main():
             print(f"{args.script}: skipped, xvfb-run is not installed")
             return SKIPPED
         for index, part in enumerate(parts):
-            failures += run_part(args, args.script, part, index, data_dir)
+            part_failures, part_checks = run_part(args, args.script, part, index, data_dir)
+            failures += part_failures
+            checks += part_checks
         if not args.data_dir and any(p.deterministic for p in parts):
             first = [p.stdout for p in parts]
             with tempfile.TemporaryDirectory(prefix="openmoto-scenario-") as again:
                 for index, part in enumerate(parts):
                     run_part(args, args.script, part, index, again)
+                    checks += 1
                     if part.stdout != first[index]:
                         failures.append(f"run {index + 1} printed other dumps the second time")
     name = os.path.basename(args.script)

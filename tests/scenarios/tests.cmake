@@ -24,3 +24,16 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300
     SKIP_RETURN_CODE 77)
 endforeach()
+
+# The driver itself, against a stand-in for the game.
+add_test(NAME scenario.driver
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario_tests.py)
+set_tests_properties(scenario.driver PROPERTIES LABELS scenario TIMEOUT 120)
+
+# docs/scenarios.md lists exactly what the game registered, and its examples run.
+foreach(check IN ITEMS list examples)
+  add_test(NAME scenario.docs_${check}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/check_docs.py
+      --openmoto $<TARGET_FILE:openmoto> --doc ${PROJECT_SOURCE_DIR}/docs/scenarios.md ${check})
+  set_tests_properties(scenario.docs_${check} PROPERTIES LABELS scenario TIMEOUT 300)
+endforeach()

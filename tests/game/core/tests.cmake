@@ -1,8 +1,3 @@
-openmoto_test(game_scenario_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/ScenarioScriptTests.cpp
-  DEPS game_scenario)
-
 openmoto_test(game_core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GameConfigTests.cpp

@@ -1,4 +1,4 @@
-#include "game/core/ScenarioRunner.h"
+#include "game/scenario/ScenarioRunner.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -12,18 +12,20 @@
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widget.h"
-#include "game/core/ScenarioCalls.h"
-#include "game/core/ScenarioDump.h"
 #include "game/input/InputManager.h"
+#include "game/scenario/ScenarioJson.h"
+#include "game/scenario/ScenarioRegistry.h"
 #include "game/ui/ButtonHandler.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
+#include "game/ui/ScreenTypeNames.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <span>
 
 namespace openmoto {
 
@@ -47,12 +49,38 @@ struct ScriptedController {
     std::unique_ptr<engine::input::VirtualGamepad> pad;
 };
 
+using WatchReader = std::function<float(InputManager&)>;
+
 struct Watch {
-    std::function<float(InputManager&)> read;
+    WatchReader read;
     float last = 0.0f;
     /// (frame, value) of every non-zero result, oldest first.
     std::vector<std::pair<int64_t, float>> events;
 };
+
+/// The InputManager accessors `watch` can follow.
+const std::map<std::string, WatchReader, std::less<>>& WatchAccessors() {
+    static const std::map<std::string, WatchReader, std::less<>> kAccessors = {
+        {"GetAcceleration", [](InputManager& m) { return m.GetAcceleration(); }},
+        {"GetHorizontalTurn", [](InputManager& m) { return m.GetHorizontalTurn(); }},
+        {"GetWheelie", [](InputManager& m) { return m.GetWheelie(); }},
+        {"GetHandbrake", [](InputManager& m) { return m.GetHandbrake(); }},
+        {"GetNitro", [](InputManager& m) { return m.GetNitro(); }},
+        {"GetMenuNavigation", [](InputManager& m) { return m.GetMenuNavigation(); }},
+        {"GetMenuConfirm", [](InputManager& m) { return m.GetMenuConfirm() ? 1.0f : 0.0f; }},
+        {"GetBackscreenKey", [](InputManager& m) { return m.GetBackscreenKey() ? 1.0f : 0.0f; }},
+        {"GetTopButton", [](InputManager& m) { return m.GetTopButton() ? 1.0f : 0.0f; }},
+        {"GetRightButton", [](InputManager& m) { return m.GetRightButton() ? 1.0f : 0.0f; }},
+        {"IsControllerInUse", [](InputManager& m) { return m.IsControllerInUse() ? 1.0f : 0.0f; }},
+    };
+    return kAccessors;
+}
+
+/// The dump's own keys: the first ones, before the subsystems' sections ...
+constexpr std::string_view kLeadingDumpKeys[] = {"line",     "frame",     "time",
+                                                 "realTime", "timeScale", "roots"};
+/// ... and the last ones.
+constexpr std::string_view kTrailingDumpKeys[] = {"scripted", "watch"};
 
 std::optional<int> WholeNumber(double value, int minimum) {
     if (std::floor(value) != value || value < minimum || value > 1e9) {
@@ -96,6 +124,9 @@ struct ScenarioRunner::State {
     std::map<std::string, Watch, std::less<>> watches;
 
     engine::Scene& Scene() const { return *host.Scene; }
+    const ScenarioRegistry& Registry() const {
+        return host.Registry != nullptr ? *host.Registry : ScenarioRegistry::Global();
+    }
     std::string Compile(const ScenarioCommand& command, Step& step);
     std::string CompilePress(const ScenarioCommand& command, Step& step);
     std::string CompileController(const ScenarioCommand& command, Step& step);
@@ -305,22 +336,14 @@ std::string ScenarioRunner::State::Compile(const ScenarioCommand& command, Step&
             };
             return {};
         }
-        case Kind::Set: {
-            std::function<std::string()> setter;
-            const std::string problem = CompileSetField(words.at(0), words.at(1), setter);
-            step.run = std::move(setter);
-            return problem;
-        }
-        case Kind::Call: {
-            std::function<std::string()> call;
-            const std::string problem =
-                CompileCall(words, ScenarioCallbackSink{[this](const std::string& name) {
-                                callbacks.push_back(name);
-                            }},
-                            Scene(), call);
-            step.run = std::move(call);
-            return problem;
-        }
+        case Kind::Set:
+            return Registry().CompileSet(words.at(0), words.at(1), step.run);
+        case Kind::Call:
+            return Registry().CompileCall(
+                words,
+                ScenarioCallContext{Scene(),
+                                    [this](const std::string& name) { callbacks.push_back(name); }},
+                step.run);
         case Kind::Watch:
             return CompileWatch(words.at(0), step);
         case Kind::Dump:
@@ -492,24 +515,10 @@ std::string ScenarioRunner::State::CompileTouch(const ScenarioCommand& command, 
 }
 
 std::string ScenarioRunner::State::CompileWatch(const std::string& name, Step& step) {
-    using Reader = std::function<float(InputManager&)>;
-    static const std::map<std::string, Reader, std::less<>> kAccessors = {
-        {"GetAcceleration", [](InputManager& m) { return m.GetAcceleration(); }},
-        {"GetHorizontalTurn", [](InputManager& m) { return m.GetHorizontalTurn(); }},
-        {"GetWheelie", [](InputManager& m) { return m.GetWheelie(); }},
-        {"GetHandbrake", [](InputManager& m) { return m.GetHandbrake(); }},
-        {"GetNitro", [](InputManager& m) { return m.GetNitro(); }},
-        {"GetMenuNavigation", [](InputManager& m) { return m.GetMenuNavigation(); }},
-        {"GetMenuConfirm", [](InputManager& m) { return m.GetMenuConfirm() ? 1.0f : 0.0f; }},
-        {"GetBackscreenKey", [](InputManager& m) { return m.GetBackscreenKey() ? 1.0f : 0.0f; }},
-        {"GetTopButton", [](InputManager& m) { return m.GetTopButton() ? 1.0f : 0.0f; }},
-        {"GetRightButton", [](InputManager& m) { return m.GetRightButton() ? 1.0f : 0.0f; }},
-        {"IsControllerInUse", [](InputManager& m) { return m.IsControllerInUse() ? 1.0f : 0.0f; }},
-    };
-    const auto found = kAccessors.find(name);
-    if (found == kAccessors.end()) {
+    const auto found = WatchAccessors().find(name);
+    if (found == WatchAccessors().end()) {
         std::string known;
-        for (const auto& [accessor, reader] : kAccessors) {
+        for (const auto& [accessor, reader] : WatchAccessors()) {
             known += (known.empty() ? "" : ", ") + accessor;
         }
         return "cannot watch '" + name + "'; one of " + known;
@@ -664,12 +673,21 @@ void ScenarioRunner::State::ReadWatches() {
 }
 
 void ScenarioRunner::State::Dump(int line) {
+    const engine::Time& time = Scene().GetTime();
     Json out;
     out["line"] = line;
-    Json state = DumpGameState(Scene());
-    for (auto& [key, value] : state.items()) {
-        out[key] = std::move(value);
+    out["frame"] = time.GetFrameCount();
+    out["time"] = ScenarioTidy(time.GetTime());
+    out["realTime"] = ScenarioTidy(time.GetUnscaledTime());
+    out["timeScale"] = ScenarioTidy(time.GetTimeScale());
+    Json roots = Json::array();
+    for (const auto& root : Scene().GetRoots()) {
+        if (root->IsActiveInHierarchy()) {
+            roots.push_back(root->GetName());
+        }
     }
+    out["roots"] = std::move(roots);
+    Registry().Dump(Scene(), out);
     Json scripted = Json::array();
     for (const ScriptedController& controller : controllers) {
         scripted.push_back({{"name", controller.name},
@@ -693,6 +711,34 @@ void ScenarioRunner::State::Dump(int line) {
     if (host.Out != nullptr) {
         *host.Out << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         host.Out->flush();
+    }
+}
+
+}  // namespace openmoto
+
+namespace openmoto {
+
+void PrintScenarioHelp(std::ostream& out, const ScenarioRegistry& registry) {
+    for (const ScenarioCommandUsage& command : ScenarioCommandUsages()) {
+        out << "command " << command.Usage << '\n';
+    }
+    for (const ScenarioRegistry::Call& call : registry.Calls()) {
+        out << "call " << ScenarioRegistry::Usage(call) << '\n';
+    }
+    for (const ScenarioRegistry::Field& field : registry.Fields()) {
+        out << "set " << field.Name << " <" << field.Type.Usage() << ">\n";
+    }
+    for (const auto& [name, reader] : WatchAccessors()) {
+        out << "watch " << name << '\n';
+    }
+    for (std::string_view key : kLeadingDumpKeys) {
+        out << "dump " << key << '\n';
+    }
+    for (const ScenarioRegistry::DumpSection& section : registry.DumpSections()) {
+        out << "dump " << section.Key << '\n';
+    }
+    for (std::string_view key : kTrailingDumpKeys) {
+        out << "dump " << key << '\n';
     }
 }
 

@@ -1,4 +1,4 @@
-#include "game/core/ScenarioScript.h"
+#include "game/scenario/ScenarioScript.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ScenarioLineTest,
     ::testing::Values(
         LineCase{"wait 12", Kind::WaitFrames, {}, {12}},
+        LineCase{"wait 2147483647", Kind::WaitFrames, {}, {2147483647}},
         LineCase{"wait 2.5s", Kind::WaitGameSeconds, {}, {2.5}},
         LineCase{"wait 3s real", Kind::WaitRealSeconds, {}, {3}},
         LineCase{"press ToggleSound", Kind::Press, {"ToggleSound"}, {}},
@@ -92,7 +93,7 @@ TEST(ScenarioScript, FirstBadLineStopsEverything) {
     };
     const Bad cases[] = {
         {"wait 1\nfly away\ndump", "line 2: unknown command 'fly'"},
-        {"wait -1", "line 1: usage: wait"},
+        {"wait -1", "line 1: wait: '-1' is out of range"},
         {"wait 1.5", "line 1: usage: wait"},
         {"wait 2s later", "line 1: usage: wait"},
         {"wait nans", "line 1: usage: wait"},
@@ -109,6 +110,12 @@ TEST(ScenarioScript, FirstBadLineStopsEverything) {
         {"set TotalPlayTime 3", "line 1: usage: set"},
         {"call Pause", "line 1: usage: call"},
         {"watch", "line 1: usage: watch"},
+        // A quote left open would swallow the rest of the line into one name.
+        {"controller connect \"Xbox 360", "line 1: unterminated quote"},
+        {"press path \"UI/Screen", "line 1: unterminated quote"},
+        // Past the range of a frame count, not a wait of no frames.
+        {"wait 99999999999999999999", "line 1: wait: '99999999999999999999' is out of range"},
+        {"wait 2147483648", "line 1: wait: '2147483648' is out of range"},
     };
     for (const Bad& c : cases) {
         const ScenarioParse parse = ParseScenario(c.script);

@@ -1,15 +1,18 @@
-#include "game/core/ScenarioScript.h"
+#include "game/scenario/ScenarioScript.h"
+
+#include "game/scenario/ScenarioValue.h"
 
 #include <charconv>
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace openmoto {
 namespace {
 
 using Kind = ScenarioCommand::Kind;
 
-std::vector<std::string> SplitWords(std::string_view line) {
-    std::vector<std::string> words;
+/// The words of a line; false when a quote is left open.
+bool SplitWords(std::string_view line, std::vector<std::string>& words) {
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -21,9 +24,11 @@ std::vector<std::string> SplitWords(std::string_view line) {
         if (line[i] == '"') {
             // Quoted words keep their spaces: controller names, widget paths.
             const size_t end = line.find('"', i + 1);
-            const size_t stop = end == std::string_view::npos ? line.size() : end;
-            words.emplace_back(line.substr(i + 1, stop - i - 1));
-            i = stop == line.size() ? stop : stop + 1;
+            if (end == std::string_view::npos) {
+                return false;
+            }
+            words.emplace_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
             continue;
         }
         size_t end = i;
@@ -33,16 +38,38 @@ std::vector<std::string> SplitWords(std::string_view line) {
         words.emplace_back(line.substr(i, end - i));
         i = end;
     }
-    return words;
+    return true;
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
+constexpr ScenarioCommandUsage kCommands[] = {
+    {"wait", "wait <frames> | wait <seconds>s [real]"},
+    {"press", "press <button action> | press path <widget path>"},
+    {"axis", "axis <name> <value>"},
+    {"key", "key down|up <key name>"},
+    {"controller",
+     "controller connect [sdl] \"<name>\" | disconnect <index> | axis <index> <axis> <value> | "
+     "button <index> <button> down|up"},
+    {"touch", "touch down|move <finger> <x> <y> | touch up <finger>"},
+    {"tilt", "tilt <x> <y> <z>"},
+    {"ingame", "ingame on|off|auto"},
+    {"set", "set <Record>.<Field> <value>"},
+    {"call", "call <Class>.<Operation> [arguments...]"},
+    {"watch", "watch <InputManager accessor>"},
+    {"dump", "dump"},
+    {"screenshot", "screenshot <file.png>"},
+    {"quit", "quit"},
+};
+
+/// Frame counts are read as integers, so that no size is lost through a float.
+constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
+
+std::string Usage(std::string_view name) {
+    for (const ScenarioCommandUsage& command : kCommands) {
+        if (command.Name == name) {
+            return "usage: " + std::string(command.Usage);
+        }
     }
-    return value;
+    return "usage: " + std::string(name);
 }
 
 /// Fills `command` from the words after the command name; an empty result means success.
@@ -53,15 +80,15 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         if (index >= n) {
             return false;
         }
-        const auto parsed = ParseNumber(w[index]);
+        const auto parsed = ReadScenarioNumber(w[index]);
         if (!parsed) {
             return false;
         }
         out = *parsed;
         return true;
     };
-    auto needs = [&](size_t count, const char* usage) -> std::string {
-        return n == count ? std::string() : std::string("usage: ") + usage;
+    auto needs = [&](size_t count) -> std::string {
+        return n == count ? std::string() : Usage(name);
     };
     double a = 0.0;
     double b = 0.0;
@@ -71,19 +98,26 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         if (n == 2 || (n == 3 && w[2] == "real")) {
             const std::string_view amount = w[1];
             if (amount.ends_with('s')) {
-                const auto seconds = ParseNumber(amount.substr(0, amount.size() - 1));
+                const auto seconds = ReadScenarioNumber(amount.substr(0, amount.size() - 1));
                 if (seconds && *seconds >= 0.0) {
                     command.kind = n == 3 ? Kind::WaitRealSeconds : Kind::WaitGameSeconds;
                     command.numbers = {*seconds};
                     return {};
                 }
-            } else if (n == 2 && number(1, a) && a >= 0.0 && std::floor(a) == a) {
-                command.kind = Kind::WaitFrames;
-                command.numbers = {a};
-                return {};
+            } else if (n == 2) {
+                const ScenarioWhole frames = ReadScenarioWhole(amount, 0, kMaxFrames);
+                if (frames.Result == ScenarioWhole::Status::OutOfRange) {
+                    return "wait: '" + w[1] + "' is out of range (0 to " +
+                           std::to_string(kMaxFrames) + " frames)";
+                }
+                if (frames.Result == ScenarioWhole::Status::Ok) {
+                    command.kind = Kind::WaitFrames;
+                    command.numbers = {static_cast<double>(frames.Value)};
+                    return {};
+                }
             }
         }
-        return "usage: wait <frames> | wait <seconds>s [real]";
+        return Usage(name);
     }
     if (name == "press") {
         if (n == 3 && w[1] == "path") {
@@ -93,11 +127,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         }
         command.kind = Kind::Press;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "press <button action> | press path <widget path>");
+        return needs(2);
     }
     if (name == "axis") {
         if (n != 3 || !number(2, a)) {
-            return "usage: axis <name> <value>";
+            return Usage(name);
         }
         command.kind = Kind::SetAxis;
         command.words = {w[1]};
@@ -106,13 +140,16 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "key") {
         if (n != 3 || (w[1] != "down" && w[1] != "up")) {
-            return "usage: key down|up <key name>";
+            return Usage(name);
         }
         command.kind = w[1] == "down" ? Kind::KeyDown : Kind::KeyUp;
         command.words = {w[2]};
         return {};
     }
-    if (name == "controller" && n >= 2) {
+    if (name == "controller") {
+        if (n < 2) {
+            return Usage(name);
+        }
         const std::string& what = w[1];
         if (what == "connect" && n == 3) {
             command.kind = Kind::ControllerConnect;
@@ -141,11 +178,12 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.numbers = {a};
             return {};
         }
-        return "usage: controller connect [sdl] \"<name>\" | disconnect <index> | axis <index> "
-               "<axis> "
-               "<value> | button <index> <button> down|up";
+        return Usage(name);
     }
-    if (name == "touch" && n >= 3) {
+    if (name == "touch") {
+        if (n < 3) {
+            return Usage(name);
+        }
         if ((w[1] == "down" || w[1] == "move") && n == 5 && number(2, a) && number(3, b) &&
             number(4, c)) {
             command.kind = w[1] == "down" ? Kind::TouchDown : Kind::TouchMove;
@@ -157,11 +195,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
             command.numbers = {a};
             return {};
         }
-        return "usage: touch down|move <finger> <x> <y> | touch up <finger>";
+        return Usage(name);
     }
     if (name == "tilt") {
         if (n != 4 || !number(1, a) || !number(2, b) || !number(3, c)) {
-            return "usage: tilt <x> <y> <z>";
+            return Usage(name);
         }
         command.kind = Kind::Tilt;
         command.numbers = {a, b, c};
@@ -169,7 +207,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "ingame") {
         if (n != 2 || (w[1] != "on" && w[1] != "off" && w[1] != "auto")) {
-            return "usage: ingame on|off|auto";
+            return Usage(name);
         }
         command.kind = Kind::Ingame;
         command.words = {w[1]};
@@ -177,7 +215,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "set") {
         if (n != 3 || w[1].find('.') == std::string::npos) {
-            return "usage: set <Record>.<Field> <value>";
+            return Usage(name);
         }
         command.kind = Kind::Set;
         command.words = {w[1], w[2]};
@@ -185,7 +223,7 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     }
     if (name == "call") {
         if (n < 2 || w[1].find('.') == std::string::npos) {
-            return "usage: call <Class>.<Operation> [arguments...]";
+            return Usage(name);
         }
         command.kind = Kind::Call;
         command.words.assign(w.begin() + 1, w.end());
@@ -194,25 +232,29 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
     if (name == "watch") {
         command.kind = Kind::Watch;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "watch <InputManager accessor>");
+        return needs(2);
     }
     if (name == "dump") {
         command.kind = Kind::Dump;
-        return needs(1, "dump");
+        return needs(1);
     }
     if (name == "screenshot") {
         command.kind = Kind::Screenshot;
         command.words = {n == 2 ? w[1] : std::string()};
-        return needs(2, "screenshot <file.png>");
+        return needs(2);
     }
     if (name == "quit") {
         command.kind = Kind::Quit;
-        return needs(1, "quit");
+        return needs(1);
     }
     return "unknown command '" + name + "'";
 }
 
 }  // namespace
+
+std::span<const ScenarioCommandUsage> ScenarioCommandUsages() {
+    return kCommands;
+}
 
 ScenarioParse ParseScenario(std::string_view text) {
     ScenarioParse result;
@@ -227,9 +269,15 @@ ScenarioParse ParseScenario(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::vector<std::string> words = SplitWords(line);
-        if (words.empty() || words[0].starts_with('#')) {
+        std::vector<std::string> words;
+        const bool closed = SplitWords(line, words);
+        if (words.empty() ? closed : words[0].starts_with('#')) {
             continue;
+        }
+        if (!closed) {
+            result.commands.clear();
+            result.error = "line " + std::to_string(lineNumber) + ": unterminated quote";
+            return result;
         }
         ScenarioCommand command;
         command.line = lineNumber;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,16 @@ struct ScenarioParse {
     std::string error;
     bool Ok() const { return error.empty(); }
 };
+
+/// A command of the script language and how it is written, for usage messages and the
+/// list of everything a script can do (`openmoto --script-help`).
+struct ScenarioCommandUsage {
+    std::string_view Name;   ///< "wait"
+    std::string_view Usage;  ///< "wait <frames> | wait <seconds>s [real]"
+};
+
+/// Every command ParseScenario knows, in the order of docs/scenarios.md.
+std::span<const ScenarioCommandUsage> ScenarioCommandUsages();
 
 /// Reads a script: one command a line; blank lines and lines starting with '#' are skipped.
 /// The whole script is checked before anything runs, so a typo on the last line does not

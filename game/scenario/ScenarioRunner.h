@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/ScenarioScript.h"
+#include "game/scenario/ScenarioScript.h"
 
 #include <functional>
 #include <iosfwd>
@@ -22,6 +22,8 @@ class Renderer;
 
 namespace openmoto {
 
+class ScenarioRegistry;
+
 /// What a scripted run drives; everything is owned by the application and outlives the
 /// runner.
 struct ScenarioHost {
@@ -35,9 +37,12 @@ struct ScenarioHost {
     engine::render::Renderer* Renderer = nullptr;
     /// Starts SDL's controllers in a run without a window, for `controller connect sdl`;
     /// false when they cannot run. Unset: SDL pads are refused.
-    std::function<bool()> OpenSdlControllers;
+    std::function<bool()> OpenSdlControllers{};
     /// Where `dump` lines go (stdout in the game).
     std::ostream* Out = nullptr;
+    /// What `call`, `set` and `dump` reach; null: what the subsystems registered
+    /// (ScenarioRegistry::Global).
+    const ScenarioRegistry* Registry = nullptr;
 };
 
 /// Runs a scenario script against the game at frame boundaries: the application calls
@@ -70,5 +75,10 @@ public:
 private:
     std::unique_ptr<State> mState;
 };
+
+/// Everything a script can do, one item a line: "command <usage>", "call <usage>",
+/// "set <field> <type>", "watch <accessor>", "dump <key>" (in the dump's order). What
+/// `openmoto --script-help` prints; docs/scenarios.md is checked against it.
+void PrintScenarioHelp(std::ostream& out, const ScenarioRegistry& registry);
 
 }  // namespace openmoto
