@@ -3,6 +3,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(OPENMOTO_SCENARIOS
+  back_double_tap
   game_nudges
   game_pause_backscreen
   input_controllers

@@ -339,6 +339,82 @@ TEST_F(GameManagerTest, TheBackKeyTwiceOnTheMenuOpensAndClosesTheBackscreen) {
     EXPECT_FALSE(screens->IsScreenActive(Screen::Backscreen));
 }
 
+struct QuickBackCase {
+    int framesApart;
+    int presses;
+};
+
+void PrintTo(const QuickBackCase& c, std::ostream* os) {
+    *os << c.presses << " presses " << c.framesApart << " frames apart";
+}
+
+class QuickBackPresses : public GameManagerTest, public testing::WithParamInterface<QuickBackCase> {
+protected:
+    /// One press of the back key taking one frame: a key held down for a frame and let go
+    /// needs two, so a press on each frame is what the back key asks for on a menu.
+    void Press(int framesApart) {
+        if (framesApart == 1) {
+            game->ToggleBackscreen();
+            return;
+        }
+        world.keys.KeyDown("escape");
+        world.Frame();
+        world.keys.KeyUp("escape");
+    }
+    /// What shows agrees with the game manager's state, on every frame.
+    void ExpectShownAgreesWithState(int frame) {
+        EXPECT_EQ(game->IsPaused, game->IsBackscreenOpen) << "frame " << frame;
+        if (!game->IsBackscreenOpen) {
+            EXPECT_FALSE(screens->IsScreenActive(Screen::Backscreen)) << "frame " << frame;
+        }
+        EXPECT_TRUE(screens->IsScreenActive(Screen::Menu)) << "frame " << frame;
+    }
+};
+
+// A double tap at 30 fps lands two to four frames apart: inside the four frames a screen
+// request takes, so the second press comes while the backscreen is still on its way.
+TEST_P(QuickBackPresses, LeaveTheBackscreenAsTheLastPressSaid) {
+    const QuickBackCase& c = GetParam();
+    engine::log::Capture log;
+    int frame = 0;
+    for (int press = 0; press < c.presses; ++press) {
+        Press(c.framesApart);
+        for (int wait = (c.framesApart == 1 ? 1 : 2); wait <= c.framesApart; ++wait) {
+            world.Frame();
+            ExpectShownAgreesWithState(++frame);
+        }
+    }
+    for (int settle = 0; settle < 12; ++settle) {
+        world.Frame();
+        ExpectShownAgreesWithState(++frame);
+    }
+    const bool open = c.presses % 2 == 1;
+    EXPECT_EQ(game->IsBackscreenOpen, open);
+    EXPECT_EQ(game->IsPaused, open);
+    EXPECT_EQ(screens->IsScreenActive(Screen::Backscreen), open);
+    const std::vector<Screen> active =
+        open ? std::vector<Screen>{Screen::Menu, Screen::Backscreen} : std::vector{Screen::Menu};
+    EXPECT_EQ(screens->ActiveScreens, active);
+    EXPECT_TRUE(screens->ScreenQueueList.empty());
+    EXPECT_FALSE(log.Contains(engine::log::Level::Warning, "no screen below"));
+}
+
+std::vector<QuickBackCase> QuickBackCases() {
+    std::vector<QuickBackCase> cases;
+    for (int framesApart = 1; framesApart <= 6; ++framesApart) {
+        for (int presses : {2, 3, 10}) {
+            cases.push_back({framesApart, presses});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheMenu, QuickBackPresses, testing::ValuesIn(QuickBackCases()),
+                         [](const testing::TestParamInfo<QuickBackCase>& param) {
+                             return std::to_string(param.param.presses) + "PressesEvery" +
+                                    std::to_string(param.param.framesApart) + "Frames";
+                         });
+
 TEST_F(GameManagerTest, TheRatingLinkOpensTheStorePageOfThisGame) {
     game->OpenRateLink();
     ASSERT_EQ(world.links.GetRecordedUrls().size(), 1u);

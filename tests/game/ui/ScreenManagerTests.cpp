@@ -95,15 +95,68 @@ TEST_F(ScreenManagerTest, ABackscreenLiesOverTheScreenBelowUntilHidden) {
     EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
 }
 
-TEST_F(ScreenManagerTest, HidingAClosedScreenDoesNothingAndAnEarlyHideIsLost) {
+TEST_F(ScreenManagerTest, HidingAClosedScreenDoesNothing) {
     Arrive(ScreenType::Menu);
+    engine::log::Capture log;
     screens->HideScreen(ScreenType::Backscreen);
     EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
+    EXPECT_TRUE(log.Entries().empty());
+}
 
+// A hide that comes while the screen's request is still on its way cancels the request at
+// whatever step it has reached: the screen never shows afterwards, the one below keeps its
+// place, and a request queued behind goes ahead.
+TEST_F(ScreenManagerTest, AHideBeforeTheScreenArrivesCancelsItsRequest) {
+    for (int framesBeforeHide = 0; framesBeforeHide <= 3; ++framesBeforeHide) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "hidden after " << framesBeforeHide
+                                              << " frames, another request behind: " << another);
+            Arrive(ScreenType::Menu);
+            engine::log::Capture log;
+            screens->SetScreen(ScreenType::Backscreen, false);
+            if (another) {
+                screens->SetScreen(ScreenType::Options, false);
+            }
+            Steps(framesBeforeHide);
+            ASSERT_NE(screens->GetTopmostScreen(), ScreenType::Backscreen);
+            screens->HideScreen(ScreenType::Backscreen);
+            EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen));
+            for (int frame = 0; frame < 12; ++frame) {
+                Step();
+                EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen)) << "frame " << frame;
+            }
+            EXPECT_TRUE(screens->ScreenQueueList.empty());
+            EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+            EXPECT_EQ(screens->ActiveScreens, another
+                                                  ? (Types{ScreenType::Menu, ScreenType::Options})
+                                                  : (Types{ScreenType::Menu}));
+            EXPECT_FALSE(log.Contains(engine::log::Level::Warning, "no screen below"));
+            screens->HideScreen(ScreenType::Options);
+        }
+    }
+}
+
+TEST_F(ScreenManagerTest, AHideCancelsOnlyTheHiddenScreensRequests) {
+    Arrive(ScreenType::Menu);
+    screens->SetScreen(ScreenType::Options, true);
     screens->SetScreen(ScreenType::Backscreen, false);
-    Step();
+    screens->SetScreen(ScreenType::Backscreen, false);
+    Steps(2);
     screens->HideScreen(ScreenType::Backscreen);
-    EXPECT_EQ(FramesUntilTopmost(ScreenType::Backscreen), 3);
+    ASSERT_EQ(screens->ScreenQueueList.size(), 1u);
+    // Undisturbed: five frames in all, two of them gone already.
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::Options), 3);
+    Steps(10);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu, ScreenType::Options}));
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen));
+}
+
+TEST_F(ScreenManagerTest, AScreenHiddenFromUnderAnOverlayLeavesTheOverlayOnTop) {
+    Arrive(ScreenType::Menu);
+    Arrive(ScreenType::ControlSelect, false);
+    Arrive(ScreenType::Backscreen, false);
+    screens->HideScreen(ScreenType::ControlSelect);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu, ScreenType::Backscreen}));
     EXPECT_TRUE(screens->IsScreenActive(ScreenType::Backscreen));
 }
 
