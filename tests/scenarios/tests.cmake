@@ -4,6 +4,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(OPENMOTO_SCENARIOS
   back_double_tap
+  backscreen_screenshot
   game_nudges
   game_pause_backscreen
   input_controllers
