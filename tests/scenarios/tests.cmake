@@ -9,6 +9,7 @@ set(OPENMOTO_SCENARIOS
   game_pause_backscreen
   input_controllers
   input_sdl_pads
+  keyboard_shortcuts
   menu_screenshot
   music_crossfade
   popups_toasts

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace openmoto {
@@ -259,6 +260,53 @@ TEST_F(GameManagerTest, NudgesNeedARide) {
     EXPECT_FALSE(PopupShown());
 }
 
+struct NudgeOverPauseCase {
+    const char* name;
+    bool pausedBefore;
+    float ingameSeconds;  ///< 480: the mission nudge; 720 with no mission tried: both at once
+    bool bikeSelectOnly;
+};
+
+void PrintTo(const NudgeOverPauseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NudgeAnsweredNo : public GameManagerTest,
+                        public testing::WithParamInterface<NudgeOverPauseCase> {};
+
+TEST_P(NudgeAnsweredNo, GivesBackThePauseStateFromBeforeTheNudge) {
+    const NudgeOverPauseCase& c = GetParam();
+    SetIngame(true);
+    screens->SetScreen(c.pausedBefore ? Screen::Pause : Screen::Ingame, true);
+    world.Frames(10);
+    game->SetPausedState(c.pausedBefore);
+    save->PlayerAnalytics.TotalIngamePlayTime = c.ingameSeconds;
+    save->PlayerAnalytics.HasBeenNotifiedAboutMissions = c.bikeSelectOnly;
+    world.Frame();
+    ASSERT_TRUE(PopupShown());
+    EXPECT_TRUE(game->IsPaused);
+
+    MessagePopupManager::Instance->OnNoClick();
+    EXPECT_EQ(game->IsPaused, c.pausedBefore);
+    EXPECT_FLOAT_EQ(world.scene.GetTime().GetTimeScale(), c.pausedBefore ? 0.0f : 1.0f);
+    world.Frames(5);
+    EXPECT_EQ(screens->GetTopmostScreen(), c.pausedBefore ? Screen::Pause : Screen::Ingame);
+}
+
+const NudgeOverPauseCase kNudgeOverPauseCases[] = {
+    {"MissionWhileDriving", false, 480.0f, false},
+    {"MissionOnThePauseScreen", true, 480.0f, false},
+    {"BikeSelectWhileDriving", false, 720.0f, true},
+    {"BikeSelectOnThePauseScreen", true, 720.0f, true},
+    {"BothInOneFrameWhileDriving", false, 720.0f, false},
+    {"BothInOneFrameOnThePauseScreen", true, 720.0f, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, NudgeAnsweredNo, testing::ValuesIn(kNudgeOverPauseCases),
+                         [](const testing::TestParamInfo<NudgeOverPauseCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(GameManagerTest, TheMissionNudgesYesLeavesTheLevelForMissionSelect) {
     save->PlayerAnalytics.TotalIngamePlayTime = 480.0f;
     SetIngame(true);
@@ -428,6 +476,89 @@ TEST_F(GameManagerTest, MoreGamesShowsOurPanelAndOpensNoAddress) {
     game->OpenMoreGamesLink();
     EXPECT_TRUE(game->Agree->IsActiveInHierarchy());
     EXPECT_TRUE(world.links.GetRecordedUrls().empty());
+}
+
+struct ShortcutCase {
+    const char* name;
+    bool ingame;
+    bool padConnected;
+    bool controllerActive;
+    /// Pressed together in one frame: keyboard keys, or "pad <button>".
+    std::vector<std::string_view> inputs;
+    int cameraAngles;
+    int sirens;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Shortcuts : public GameManagerTest, public testing::WithParamInterface<ShortcutCase> {
+protected:
+    void Hold(std::string_view input, bool down) {
+        if (input.starts_with("pad ")) {
+            ASSERT_TRUE(world.keys.SetControllerButton(pad, input.substr(4), down));
+        } else if (down) {
+            world.keys.KeyDown(input);
+        } else {
+            world.keys.KeyUp(input);
+        }
+    }
+
+    int pad = -1;
+};
+
+TEST_P(Shortcuts, TheKeyboardsCameraAndSirenKeysWorkInALevelWhateverInputIsActive) {
+    const ShortcutCase& c = GetParam();
+    int cameraAngles = 0;
+    int sirens = 0;
+    game->Shortcuts.NextCameraAngle = [&] { ++cameraAngles; };
+    game->Shortcuts.NextSiren = [&] { ++sirens; };
+    SetIngame(c.ingame);
+    if (c.padConnected) {
+        pad = world.keys.ConnectController("Xbox 360 Controller");
+        world.Frames(2);
+    }
+    InputManager::Instance->SetControllerActiveState(c.controllerActive);
+    world.Frame();
+
+    for (std::string_view input : c.inputs) {
+        Hold(input, true);
+    }
+    world.Frames(3);  // held: one press each
+    for (std::string_view input : c.inputs) {
+        Hold(input, false);
+    }
+    world.Frame();
+    EXPECT_EQ(InputManager::Instance->IsControllerActive(), c.controllerActive);
+    EXPECT_EQ(cameraAngles, c.cameraAngles);
+    EXPECT_EQ(sirens, c.sirens);
+}
+
+const ShortcutCase kShortcutCases[] = {
+    {"CameraKeyWithTouch", true, false, false, {"c"}, 1, 0},
+    {"SirenKeyWithTouch", true, false, false, {"q"}, 0, 1},
+    {"BothKeysWithTouch", true, false, false, {"c", "q"}, 1, 1},
+    {"BothKeysBesideAPadInTouchMode", true, true, false, {"c", "q"}, 1, 1},
+    {"BothKeysBesideAnActivePad", true, true, true, {"c", "q"}, 1, 1},
+    {"PadButtonsWithThePadActive", true, true, true, {"pad y", "pad b"}, 1, 1},
+    {"KeyAndPadButtonInOneFrame", true, true, true, {"c", "pad y"}, 1, 0},
+    {"OnTheMenus", false, false, false, {"c", "q"}, 0, 0},
+    {"OtherKeys", true, false, false, {"w", "escape"}, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, Shortcuts, testing::ValuesIn(kShortcutCases),
+                         [](const testing::TestParamInfo<ShortcutCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(GameManagerTest, WithoutAnythingToSwitchTheShortcutsAreLogged) {
+    SetIngame(true);
+    engine::log::Capture log;
+    world.Tap("c");
+    world.Tap("q");
+    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next camera angle"));
+    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next siren"));
 }
 
 TEST_F(GameManagerTest, ASecondManagerLeavesTheFirstInPlace) {
