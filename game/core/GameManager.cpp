@@ -123,11 +123,12 @@ void GameManager::Update() {
             // Real time: a paused level still counts toward the nudges.
             save->PlayerAnalytics.TotalIngamePlayTime += time.GetUnscaledDeltaTime();
         }
-        BikeSelectNudge();
-        MissionNudge();
+        const bool pausedBefore = IsPaused;
+        BikeSelectNudge(pausedBefore);
+        MissionNudge(pausedBefore);
     }
     HandleBackKey();
-    HandleControllerShortcuts();
+    HandleShortcuts();
 }
 
 void GameManager::OnDestroy() {
@@ -345,7 +346,8 @@ void GameManager::GoBikeSelectAfterAsked() {
 }
 
 void GameManager::NoBikeSelectAfterAsked() {
-    SetPausedState(false);
+    // A nudge can come while the pause screen shows; play resumes only if it was running.
+    SetPausedState(mPausedBeforeNudge);
 }
 
 void GameManager::GoMissionSelectAfterAsked() {
@@ -358,7 +360,8 @@ void GameManager::GoMissionSelectAfterAsked() {
 }
 
 void GameManager::NoMissionSelectAfterAsked() {
-    SetPausedState(false);
+    // A nudge can come while the pause screen shows; play resumes only if it was running.
+    SetPausedState(mPausedBeforeNudge);
 }
 
 void GameManager::CleanupLevel() {
@@ -373,7 +376,7 @@ void GameManager::CleanupLevel() {
     }
 }
 
-void GameManager::BikeSelectNudge() {
+void GameManager::BikeSelectNudge(bool pausedBefore) {
     SaveDataManager* save = SaveDataManager::Instance;
     if (save == nullptr) {
         return;
@@ -383,6 +386,7 @@ void GameManager::BikeSelectNudge() {
         analytics.TotalIngamePlayTime < kBikeSelectNudgeSeconds) {
         return;
     }
+    mPausedBeforeNudge = pausedBefore;
     SetPausedState(true);
     if (MessagePopupManager::Instance != nullptr) {
         MessagePopupManager::Instance->ShowMessage(
@@ -394,7 +398,7 @@ void GameManager::BikeSelectNudge() {
     SaveAnalytics();
 }
 
-void GameManager::MissionNudge() {
+void GameManager::MissionNudge(bool pausedBefore) {
     SaveDataManager* save = SaveDataManager::Instance;
     if (save == nullptr) {
         return;
@@ -404,6 +408,7 @@ void GameManager::MissionNudge() {
         analytics.TotalIngamePlayTime < kMissionNudgeSeconds) {
         return;
     }
+    mPausedBeforeNudge = pausedBefore;
     SetPausedState(true);
     if (MessagePopupManager::Instance != nullptr) {
         MessagePopupManager::Instance->ShowMessage(
@@ -432,16 +437,36 @@ void GameManager::HandleBackKey() {
     }
 }
 
-void GameManager::HandleControllerShortcuts() {
-    if (!IsControllerActive() || !IsIngame()) {
+void GameManager::HandleShortcuts() {
+    if (InputManager::Instance == nullptr) {
         return;
     }
-    // Both are polled every frame so that their press edges stay in step; the camera angle
-    // and the siren switch answer them once the camera and the player's vehicles exist.
-    const bool nextCameraAngle = InputManager::Instance->GetTopButton();
-    const bool nextSiren = InputManager::Instance->GetRightButton();
-    static_cast<void>(nextCameraAngle);
-    static_cast<void>(nextSiren);
+    InputManager& input = *InputManager::Instance;
+    // Both edges are read every frame, also on the menus, so that a button held while
+    // entering a level is not taken for a new press there.
+    const bool top = input.GetTopButton();
+    const bool right = input.GetRightButton();
+    if (!IsIngame()) {
+        return;
+    }
+    // The desktop keyboard's own keys work whichever input drives the game: a desktop player
+    // with a pad plugged in still has the keyboard under their hands, and the pad's column
+    // does not hold the keyboard's keys.
+    const bool controller = IsControllerActive();
+    if ((controller && top) || input.GetKeyboardButtonDown("btn_top")) {
+        if (Shortcuts.NextCameraAngle) {
+            Shortcuts.NextCameraAngle();
+        } else {
+            engine::log::Info("Next camera angle asked for; there is no camera to switch yet");
+        }
+    }
+    if ((controller && right) || input.GetKeyboardButtonDown("btn_right")) {
+        if (Shortcuts.NextSiren) {
+            Shortcuts.NextSiren();
+        } else {
+            engine::log::Info("Next siren asked for; there is no vehicle to switch it yet");
+        }
+    }
 }
 
 }  // namespace openmoto

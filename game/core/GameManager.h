@@ -9,6 +9,7 @@
 #include "game/persistence/ControlMethods.h"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace engine::ui {
@@ -52,6 +53,14 @@ public:
     engine::Ref<engine::ui::Tween> BikeSelectFlash;
     /// The "more games" panel.
     engine::Ref<engine::Node> Agree;
+
+    /// Where the in-level shortcuts go until the camera manager and the player's vehicles
+    /// exist to answer them; an empty one logs the request and does nothing else.
+    struct ShortcutHooks {
+        std::function<void()> NextCameraAngle;  ///< CameraManager.NextCameraAngle
+        std::function<void()> NextSiren;        ///< VehicleManager.NextSiren
+    };
+    ShortcutHooks Shortcuts;
 
     // State; none of it is saved.
 
@@ -105,10 +114,11 @@ public:
     void GoLevelSelect();
     void GoMissionSelect();
     void GoLevelSelect5Fails();
-    /// Callbacks of the bike-select nudge.
+    /// Callbacks of the bike-select nudge; "no" gives back the pause state the game had
+    /// before the nudge paused it.
     void GoBikeSelectAfterAsked();
     void NoBikeSelectAfterAsked();
-    /// Callbacks of the mission nudge.
+    /// Callbacks of the mission nudge; "no" as for the bike-select nudge.
     void GoMissionSelectAfterAsked();
     void NoMissionSelectAfterAsked();
     /// Undoes a level; the caller chooses the next screen.
@@ -120,14 +130,19 @@ public:
     void OnDestroy() override;
 
 private:
-    void BikeSelectNudge();
-    void MissionNudge();
+    /// `pausedBefore`: the pause state before this frame's nudges, which a second nudge in
+    /// the same frame would otherwise read as already paused.
+    void BikeSelectNudge(bool pausedBefore);
+    void MissionNudge(bool pausedBefore);
     void HandleBackKey();
-    void HandleControllerShortcuts();
+    void HandleShortcuts();
     /// Whether the object at index 2 of the toggle list shows touch mode.
     bool IsTouchModeShowing() const;
     /// False (logged when the list is too short) when there are no mode objects to switch.
     bool CanSwitchUIMode() const;
+
+    /// What a nudge's "no" restores; set by the nudge that paused the game.
+    bool mPausedBeforeNudge = false;
 };
 
 }  // namespace openmoto

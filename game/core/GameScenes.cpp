@@ -22,7 +22,9 @@ namespace openmoto {
 namespace {
 
 /// Until the camera manager and the maps exist, menus are seen against the renderer's sky
-/// rather than an empty black frame.
+/// rather than an empty black frame. Only the game scene has one: the start notice covers
+/// the whole screen, and a camera of the front scene would outlive it and draw every frame
+/// of the game a second time.
 void AddMenuCamera(engine::Scene& scene, engine::Node& root) {
     engine::Node* camera = scene.CreateNode("Menu Camera", &root);
     camera->SetTag("MainCamera");
@@ -32,7 +34,6 @@ void AddMenuCamera(engine::Scene& scene, engine::Node& root) {
 }
 
 engine::Routine BuildStartScene(engine::SceneBuild& build) {
-    AddMenuCamera(build.GetScene(), build.Root());
     BuildStartNotice(build.Root());
     co_return;
 }

@@ -340,6 +340,15 @@ bool InputManager::GetRightButton() {
     return EdgeOf("btn_right", LastRightButton);
 }
 
+bool InputManager::GetKeyboardButtonDown(std::string_view ButtonRef) const {
+    const ButtonMapping* mapping = FindMapping(ButtonRef);
+    if (mapping == nullptr || mapping->KeyboardInputType != InputType::Key) {
+        return false;
+    }
+    return std::any_of(mapping->KeyboardKeyName.begin(), mapping->KeyboardKeyName.end(),
+                       [this](const std::string& key) { return GetKeyDown(key); });
+}
+
 float InputManager::GetAxis(std::string_view AxisName) const {
     const engine::input::InputService* input = Engine();
     const float engineValue = input != nullptr ? input->GetAxis(AxisName) : 0.0f;

@@ -134,6 +134,9 @@ public:
     bool GetBackscreenKey();
     bool GetTopButton();
     bool GetRightButton();
+    /// True on the frame one of the keyboard column's keys of ButtonRef goes down, whichever
+    /// column is in use: the desktop keyboard's shortcuts work beside a controller.
+    bool GetKeyboardButtonDown(std::string_view ButtonRef) const;
     /// Engine axis plus the extra value of that name, clamped to -1..1.
     float GetAxis(std::string_view AxisName) const;
     /// The same with the engine's unsmoothed value.

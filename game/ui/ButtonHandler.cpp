@@ -235,10 +235,10 @@ void ButtonHandler::Update() {
 }
 
 void ButtonHandler::OnEnable() {
-    if (!apkManager) {
-        if (engine::Node* panel = GetScene().FindNode(kPublisherPanelName)) {
-            apkManager = panel;
-        }
+    // Looked up on every enable, not just once: the panel of a reloaded publisher scene
+    // replaces the one remembered.
+    if (engine::Node* panel = GetScene().FindNode(kPublisherPanelName)) {
+        apkManager = panel;
     }
 }
 

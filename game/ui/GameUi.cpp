@@ -32,12 +32,13 @@ using Side = Widget::Side;
 using ScreenType = ScreenManager::ScreenType;
 using ButtonType = ButtonHandler::ButtonType;
 
-// Whole-panel draw order: screens below, the back-key overlay over them, the popup over those
-// (it also takes every pointer event while open), and the toast on top: it takes no pointer
-// events and its news should not hide behind a dialog.
-constexpr int kBackscreenDepth = 40;
+// Whole-panel draw order: screens below, overlay screens (the back key's) over them, the
+// popup over those (it also takes every pointer event while open), and the toast on top: it
+// takes no pointer events and its news should not hide behind a dialog.
+constexpr int kOverlayDepth = 40;
 constexpr int kPopupDepth = 100;
 constexpr int kToastDepth = 110;
+constexpr float kOverlayVeilAlpha = 0.55f;
 
 // Palette of the interface.
 constexpr Color kPanelColour = Color(0.08f, 0.1f, 0.155f, 1.0f);
@@ -136,12 +137,44 @@ Node* AddScreen(Node& uiRoot, ScreenType type) {
 }
 
 /// The dark veil behind a modal window: catches the pointer so nothing below reacts.
-void AddVeil(Node& parent, Node& uiRoot, float alpha) {
+void AddVeil(Node& parent, Node& uiRoot, float alpha, int depth = 0) {
     Node* veil = parent.GetScene().CreateNode("Veil", &parent);
     Sprite* shade = veil->AddComponent<Sprite>("White", Sprite::Type::Sliced);
     shade->SetColor(Color(0.0f, 0.0f, 0.0f, alpha));
     shade->SetRaycastTarget(true);
+    shade->SetDepth(depth);
     AnchorFill(*shade, &uiRoot);
+}
+
+/// Makes `screen` an overlay laid over whatever screen is open: drawn above all of them, on a
+/// veil that dims the rest and an opaque card that hides the screen below behind its own
+/// banner and buttons. A dimmed screen alone is not enough: the buttons below would still
+/// read between the overlay's own. The card runs from the banner down to `bottomRel` of the
+/// interface's height plus `bottomOffset` units.
+void MakeOverlay(Node& screen, Node& uiRoot, float bottomRel, float bottomOffset) {
+    screen.AddComponent<Panel>()->SetDepth(kOverlayDepth);
+    // Below the screen's banner (depth 0) and everything laid on it.
+    AddVeil(screen, uiRoot, kOverlayVeilAlpha, -3);
+    engine::Scene& scene = screen.GetScene();
+    constexpr float kHalfWidth = 330.0f;
+    constexpr float kRim = 4.0f;
+    constexpr float kTopInset = 14.0f;  // just above the banners of every screen
+    Node* frame = scene.CreateNode("Frame", &screen);
+    Sprite* rim = frame->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    rim->SetColor(kTitleColour.WithAlpha(0.55f));
+    rim->SetDepth(-2);
+    rim->SetAnchor(Side::Left, &uiRoot, 0.5f, -kHalfWidth - kRim);
+    rim->SetAnchor(Side::Right, &uiRoot, 0.5f, kHalfWidth + kRim);
+    rim->SetAnchor(Side::Top, &uiRoot, 1.0f, -kTopInset + kRim);
+    rim->SetAnchor(Side::Bottom, &uiRoot, bottomRel, bottomOffset - kRim);
+    Node* card = scene.CreateNode("Card", &screen);
+    Sprite* back = card->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
+    back->SetColor(kPanelColour);
+    back->SetDepth(-1);
+    back->SetAnchor(Side::Left, &uiRoot, 0.5f, -kHalfWidth);
+    back->SetAnchor(Side::Right, &uiRoot, 0.5f, kHalfWidth);
+    back->SetAnchor(Side::Top, &uiRoot, 1.0f, -kTopInset);
+    back->SetAnchor(Side::Bottom, &uiRoot, bottomRel, bottomOffset);
 }
 
 void BuildPopup(Node& uiRoot, GameUi& ui, MessagePopupManager& popups) {
@@ -266,7 +299,7 @@ void BuildIngameLabels(Node& ingame, GameUi& ui, IngameLabelManager& labels) {
     back->SetAnchor(Side::Bottom, &ingame, 1.0f, -124.0f);
 
     Label* speed =
-        AddLabel(*plate, "Speed", IngameLabelManager::SpeedText(0.0f), 28.0f, Color::White(), 1);
+        AddLabel(*plate, "Speed", IngameLabelManager::SpeedText({}), 28.0f, Color::White(), 1);
     speed->SetAlignment(TextAlignment::Left);
     speed->SetOverflow(Label::Overflow::ShrinkContent);
     speed->SetAnchor(Side::Left, plate, 0.0f, 20.0f);
@@ -306,10 +339,20 @@ struct MenuEntry {
     ButtonType action;
 };
 
+constexpr float kColumnButtonHeight = 84.0f;
+constexpr float kColumnGap = 22.0f;
+
+/// Units from the centre of a column of `count` buttons to its lower edge.
+constexpr float ColumnHalfHeight(int count) {
+    return (static_cast<float>(count) * kColumnButtonHeight +
+            static_cast<float>(count - 1) * kColumnGap) *
+           0.5f;
+}
+
 void AddButtonColumn(Node& screen, std::initializer_list<MenuEntry> entries, float centreY) {
     constexpr float kWidth = 360.0f;
-    constexpr float kHeight = 84.0f;
-    constexpr float kGap = 22.0f;
+    constexpr float kHeight = kColumnButtonHeight;
+    constexpr float kGap = kColumnGap;
     const float count = static_cast<float>(entries.size());
     float y = (count - 1.0f) * (kHeight + kGap) * 0.5f;
     for (const MenuEntry& entry : entries) {
@@ -370,14 +413,13 @@ GameUi BuildGameUi(Node& parent) {
     AddButtonColumn(menu, {{"Options", "设置", kNeutralColour, ButtonType::OptionsScreen}}, 0.42f);
 
     Node& backscreen = *ui.Screens[static_cast<size_t>(ScreenType::Backscreen)];
-    // Laid over the screen below: a veil that also keeps the pointer from reaching it.
-    backscreen.AddComponent<Panel>()->SetDepth(kBackscreenDepth);
-    AddVeil(backscreen, *ui.Root, 0.5f);
+    constexpr float kBackscreenColumn = 0.52f;
+    MakeOverlay(backscreen, *ui.Root, kBackscreenColumn, -ColumnHalfHeight(3) - 32.0f);
     AddButtonColumn(backscreen,
                     {{"Resume", "继续游戏", kConfirmColour, ButtonType::BackscreenResume},
                      {"Rate", "给我们评分", kNeutralColour, ButtonType::BackscreenRate},
                      {"Quit", "退出游戏", kCancelColour, ButtonType::BackscreenQuit}},
-                    0.45f);
+                    kBackscreenColumn);
 
     Node& options = *ui.Screens[static_cast<size_t>(ScreenType::Options)];
     AddButtonColumn(options,

@@ -10,7 +10,6 @@ IngameLabelManager* IngameLabelManager::Instance = nullptr;
 
 namespace {
 
-// Metres per second to miles per hour; the label has always shown this number.
 constexpr float kMilesPerHourPerMetrePerSecond = 2.23694f;
 
 }  // namespace
@@ -55,7 +54,7 @@ void IngameLabelManager::UpdateLabel(LabelType label, const std::string& forceLa
             return;
         }
         case LabelType::Speed: {
-            const std::optional<float> speed =
+            const std::optional<VehicleSpeed> speed =
                 ActiveVehicleSpeedQuery ? ActiveVehicleSpeedQuery() : std::nullopt;
             // A vehicle with neither a car nor a bike controller leaves the label alone.
             if (!speed.has_value()) {
@@ -82,8 +81,18 @@ const char* IngameLabelManager::SirenTypeName(int sirenType) {
     }
 }
 
-std::string IngameLabelManager::SpeedText(float metresPerSecond) {
-    const int shown = engine::math::RoundToInt(metresPerSecond * kMilesPerHourPerMetrePerSecond);
+float IngameLabelManager::ToMilesPerHour(VehicleSpeed speed) {
+    switch (speed.Unit) {
+        case SpeedUnit::MetresPerSecond:
+            return speed.Value * kMilesPerHourPerMetrePerSecond;
+        case SpeedUnit::MilesPerHour:
+            break;
+    }
+    return speed.Value;
+}
+
+std::string IngameLabelManager::SpeedText(VehicleSpeed speed) {
+    const int shown = engine::math::RoundToInt(ToMilesPerHour(speed));
     return "[b]速度:[/b] " + std::to_string(shown) + " 公里每小时";
 }
 

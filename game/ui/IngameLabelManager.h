@@ -29,9 +29,19 @@ public:
     /// siren changes).
     bool SirenLabelManualUpdate = true;
 
-    /// Until the vehicles can be asked, these answer for the active vehicle: its speed in
-    /// metres per second (none: no controller, nothing happens) and its siren type 0..3.
-    std::function<std::optional<float>()> ActiveVehicleSpeedQuery;
+    /// The unit a vehicle's controller reports its speed in: the motorbike's `Speed` is
+    /// already in miles per hour, the car's `CurrentSpeed` in metres per second.
+    enum class SpeedUnit : int32_t { MilesPerHour = 0, MetresPerSecond = 1 };
+    /// A speed as a controller reports it; the label converts it once, to miles per hour.
+    struct VehicleSpeed {
+        float Value = 0.0f;
+        SpeedUnit Unit = SpeedUnit::MilesPerHour;
+    };
+
+    /// Until the vehicles can be asked, these answer for the active vehicle: its speed with
+    /// its unit (none: neither a car nor a bike controller, the label is left alone) and its
+    /// siren type 0..3.
+    std::function<std::optional<VehicleSpeed>()> ActiveVehicleSpeedQuery;
     std::function<int()> ActiveSirenTypeQuery;
 
     /// Sets a label's text: `forceLabel` when not empty, otherwise its own text.
@@ -39,8 +49,10 @@ public:
 
     /// The name shown for a siren type 0..3 ("无" for anything else).
     static const char* SirenTypeName(int sirenType);
-    /// The speed label's own text for a speed in metres per second.
-    static std::string SpeedText(float metresPerSecond);
+    /// Miles per hour, converted from metres per second only when given in them.
+    static float ToMilesPerHour(VehicleSpeed speed);
+    /// The speed label's own text: the speed in whole miles per hour.
+    static std::string SpeedText(VehicleSpeed speed);
 
     void Awake() override;
     void Update() override;

@@ -56,12 +56,14 @@ void IngameMessageManager::ShowMessage(const std::string& message, float timeUnt
 }
 
 void IngameMessageManager::ShowNextQueuedMessage() {
-    if (MessageQueue.empty()) {
+    // While a message is in progress the first entry would be taken for a duplicate of
+    // itself and then removed unseen; it keeps its place until the current one ends.
+    if (MessageQueue.empty() || IsMessageVisible) {
         return;
     }
     const QueuedIngameMessageStorage next = MessageQueue.front();
-    MessageQueue.erase(MessageQueue.begin());
     ShowMessage(next.Message, next.TimeUntilFade, next.TimeOfFadeInOut, false);
+    MessageQueue.erase(MessageQueue.begin());
 }
 
 float IngameMessageManager::GetOpacity() const {

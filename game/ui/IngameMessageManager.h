@@ -54,6 +54,8 @@ public:
     /// one); otherwise queues it unless the same text already waits.
     void ShowMessage(const std::string& message, float timeUntilFade = 5.0f,
                      float timeOfFadeInOut = 1.0f, bool forceShow = false);
+    /// Shows the first waiting message and then takes it off the queue; does nothing while
+    /// a message is in progress.
     void ShowNextQueuedMessage();
 
     /// The panel's alpha (0 without a panel).

@@ -44,8 +44,13 @@ void ScreenManager::OnDestroy() {
 void ScreenManager::SetScreen(ScreenType requestedScreen, bool closeOthers) {
     ScreenQueueList.emplace_back(requestedScreen, closeOthers);
     if (ScreenQueueList.size() == 1) {
-        StartRoutine(ProcessScreenQueue());
+        StartNextRequest();
     }
+}
+
+void ScreenManager::StartNextRequest() {
+    mQueueRun.FrontArriving = false;
+    mQueueRun.Handle = StartRoutine(ProcessScreenQueue());
 }
 
 engine::Routine ScreenManager::ProcessScreenQueue() {
@@ -82,30 +87,67 @@ engine::Routine ScreenManager::ProcessScreenQueue() {
     }
     co_await engine::NextFrame{};
 
+    mQueueRun.FrontArriving = true;
     LogScreen(request.Type);
     if (!ScreenQueueList.empty()) {
         ScreenQueueList.erase(ScreenQueueList.begin());
     }
+    mQueueRun.FrontArriving = false;
     if (!ScreenQueueList.empty()) {
-        StartRoutine(ProcessScreenQueue());
+        StartNextRequest();
     }
 }
 
+bool ScreenManager::CancelRequests(ScreenType screen) {
+    if (ScreenQueueList.empty()) {
+        return false;
+    }
+    // The first request is the one being carried out, unless its arrival duties are running:
+    // then it has arrived and only what waits behind it can go.
+    const bool frontInProgress = !mQueueRun.FrontArriving && ScreenQueueList.front().Type == screen;
+    const size_t before = ScreenQueueList.size();
+    ScreenQueueList.erase(
+        std::remove_if(ScreenQueueList.begin() + 1, ScreenQueueList.end(),
+                       [screen](const ScreenQueue& q) { return q.Type == screen; }),
+        ScreenQueueList.end());
+    if (frontInProgress) {
+        StopRoutine(mQueueRun.Handle);
+        mQueueRun.Handle = {};
+        ScreenQueueList.erase(ScreenQueueList.begin());
+        // It may already have opened the screen; screens it closed on the way stay closed,
+        // as they would under a request that had arrived and was then hidden.
+        if (engine::Node* node = ScreenNode(screen)) {
+            node->SetActive(false);
+        }
+        if (!ScreenQueueList.empty()) {
+            StartNextRequest();
+        }
+    }
+    return ScreenQueueList.size() != before;
+}
+
 void ScreenManager::HideScreen(ScreenType requestedScreen) {
+    // A request still on its way would open the screen after this hide and leave it showing
+    // against the state that asked for the hide (a backscreen over an unpaused game).
+    CancelRequests(requestedScreen);
     engine::Node* node = ScreenNode(requestedScreen);
     if (node == nullptr || !node->IsActiveSelf()) {
         return;
     }
     node->SetActive(false);
-    // The hidden screen is the topmost one; it is only ever laid over another screen.
-    if (!ActiveScreens.empty()) {
-        ActiveScreens.pop_back();
+    const auto entry = std::find(ActiveScreens.begin(), ActiveScreens.end(), requestedScreen);
+    if (entry == ActiveScreens.end()) {
+        return;  // opened by hand, never arrived: nothing below changes
     }
+    const bool wasTopmost = entry + 1 == ActiveScreens.end();
+    ActiveScreens.erase(entry);
     if (ActiveScreens.empty()) {
         engine::log::Warning("HideScreen left no screen below it");
         return;
     }
-    LogScreen(ActiveScreens.back());
+    if (wasTopmost) {
+        LogScreen(ActiveScreens.back());
+    }
 }
 
 ScreenManager::ScreenType ScreenManager::GetTopmostScreen() const {

@@ -84,7 +84,8 @@ public:
 
     /// Queues a screen request; the first of an empty queue starts the queue routine.
     void SetScreen(ScreenType requestedScreen, bool closeOthers);
-    /// Closes an open screen at once and re-runs the arrival duties of the one below.
+    /// Closes a screen at once: requests still on their way to show it are cancelled, and
+    /// when it was the topmost the arrival duties of the one below run again.
     void HideScreen(ScreenType requestedScreen);
     /// Unknown when no screen has arrived yet.
     ScreenType GetTopmostScreen() const;
@@ -102,7 +103,8 @@ public:
     void GenerateMissionSelect();
     /// Refreshes lock state and stars of the generated pages (none yet: does nothing).
     void UpdateMissionSelect(bool initSetup);
-    /// Shows the pages of one mode; for now only makes it the active mode.
+    /// Shows the pages of one mode; does nothing until the mission catalogue has modes to
+    /// choose between and their pages are built.
     void SetMissionMode(int modeId);
 
     void Awake() override;
@@ -111,8 +113,24 @@ public:
 
 private:
     engine::Routine ProcessScreenQueue();
+    /// Drops every request for `screen` that has not arrived yet; the one being carried out
+    /// stops where it is and closes the screen again if it had opened it. True if any went.
+    bool CancelRequests(ScreenType screen);
+    void StartNextRequest();
     void SetBikeSelectionBikesShown(bool shown);
     engine::Node* ScreenNode(ScreenType screen) const;
+
+    /// The queue routine in progress; a copied manager starts without one.
+    struct QueueRun {
+        engine::RoutineHandle Handle;
+        /// The first request has reached its arrival duties and can no longer be cancelled.
+        bool FrontArriving = false;
+
+        QueueRun() = default;
+        QueueRun(const QueueRun&) {}
+        QueueRun& operator=(const QueueRun&) { return *this; }
+    };
+    QueueRun mQueueRun;
 };
 
 /// A pending screen request.

@@ -3,10 +3,13 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(OPENMOTO_SCENARIOS
+  back_double_tap
+  backscreen_screenshot
   game_nudges
   game_pause_backscreen
   input_controllers
   input_sdl_pads
+  keyboard_shortcuts
   menu_screenshot
   music_crossfade
   popups_toasts

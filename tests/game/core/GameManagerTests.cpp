@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace openmoto {
@@ -259,6 +260,53 @@ TEST_F(GameManagerTest, NudgesNeedARide) {
     EXPECT_FALSE(PopupShown());
 }
 
+struct NudgeOverPauseCase {
+    const char* name;
+    bool pausedBefore;
+    float ingameSeconds;  ///< 480: the mission nudge; 720 with no mission tried: both at once
+    bool bikeSelectOnly;
+};
+
+void PrintTo(const NudgeOverPauseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NudgeAnsweredNo : public GameManagerTest,
+                        public testing::WithParamInterface<NudgeOverPauseCase> {};
+
+TEST_P(NudgeAnsweredNo, GivesBackThePauseStateFromBeforeTheNudge) {
+    const NudgeOverPauseCase& c = GetParam();
+    SetIngame(true);
+    screens->SetScreen(c.pausedBefore ? Screen::Pause : Screen::Ingame, true);
+    world.Frames(10);
+    game->SetPausedState(c.pausedBefore);
+    save->PlayerAnalytics.TotalIngamePlayTime = c.ingameSeconds;
+    save->PlayerAnalytics.HasBeenNotifiedAboutMissions = c.bikeSelectOnly;
+    world.Frame();
+    ASSERT_TRUE(PopupShown());
+    EXPECT_TRUE(game->IsPaused);
+
+    MessagePopupManager::Instance->OnNoClick();
+    EXPECT_EQ(game->IsPaused, c.pausedBefore);
+    EXPECT_FLOAT_EQ(world.scene.GetTime().GetTimeScale(), c.pausedBefore ? 0.0f : 1.0f);
+    world.Frames(5);
+    EXPECT_EQ(screens->GetTopmostScreen(), c.pausedBefore ? Screen::Pause : Screen::Ingame);
+}
+
+const NudgeOverPauseCase kNudgeOverPauseCases[] = {
+    {"MissionWhileDriving", false, 480.0f, false},
+    {"MissionOnThePauseScreen", true, 480.0f, false},
+    {"BikeSelectWhileDriving", false, 720.0f, true},
+    {"BikeSelectOnThePauseScreen", true, 720.0f, true},
+    {"BothInOneFrameWhileDriving", false, 720.0f, false},
+    {"BothInOneFrameOnThePauseScreen", true, 720.0f, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, NudgeAnsweredNo, testing::ValuesIn(kNudgeOverPauseCases),
+                         [](const testing::TestParamInfo<NudgeOverPauseCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(GameManagerTest, TheMissionNudgesYesLeavesTheLevelForMissionSelect) {
     save->PlayerAnalytics.TotalIngamePlayTime = 480.0f;
     SetIngame(true);
@@ -341,6 +389,82 @@ TEST_F(GameManagerTest, TheBackKeyTwiceOnTheMenuOpensAndClosesTheBackscreen) {
     EXPECT_FALSE(screens->IsScreenActive(Screen::Backscreen));
 }
 
+struct QuickBackCase {
+    int framesApart;
+    int presses;
+};
+
+void PrintTo(const QuickBackCase& c, std::ostream* os) {
+    *os << c.presses << " presses " << c.framesApart << " frames apart";
+}
+
+class QuickBackPresses : public GameManagerTest, public testing::WithParamInterface<QuickBackCase> {
+protected:
+    /// One press of the back key taking one frame: a key held down for a frame and let go
+    /// needs two, so a press on each frame is what the back key asks for on a menu.
+    void Press(int framesApart) {
+        if (framesApart == 1) {
+            game->ToggleBackscreen();
+            return;
+        }
+        world.keys.KeyDown("escape");
+        world.Frame();
+        world.keys.KeyUp("escape");
+    }
+    /// What shows agrees with the game manager's state, on every frame.
+    void ExpectShownAgreesWithState(int frame) {
+        EXPECT_EQ(game->IsPaused, game->IsBackscreenOpen) << "frame " << frame;
+        if (!game->IsBackscreenOpen) {
+            EXPECT_FALSE(screens->IsScreenActive(Screen::Backscreen)) << "frame " << frame;
+        }
+        EXPECT_TRUE(screens->IsScreenActive(Screen::Menu)) << "frame " << frame;
+    }
+};
+
+// A double tap at 30 fps lands two to four frames apart: inside the four frames a screen
+// request takes, so the second press comes while the backscreen is still on its way.
+TEST_P(QuickBackPresses, LeaveTheBackscreenAsTheLastPressSaid) {
+    const QuickBackCase& c = GetParam();
+    engine::log::Capture log;
+    int frame = 0;
+    for (int press = 0; press < c.presses; ++press) {
+        Press(c.framesApart);
+        for (int wait = (c.framesApart == 1 ? 1 : 2); wait <= c.framesApart; ++wait) {
+            world.Frame();
+            ExpectShownAgreesWithState(++frame);
+        }
+    }
+    for (int settle = 0; settle < 12; ++settle) {
+        world.Frame();
+        ExpectShownAgreesWithState(++frame);
+    }
+    const bool open = c.presses % 2 == 1;
+    EXPECT_EQ(game->IsBackscreenOpen, open);
+    EXPECT_EQ(game->IsPaused, open);
+    EXPECT_EQ(screens->IsScreenActive(Screen::Backscreen), open);
+    const std::vector<Screen> active =
+        open ? std::vector<Screen>{Screen::Menu, Screen::Backscreen} : std::vector{Screen::Menu};
+    EXPECT_EQ(screens->ActiveScreens, active);
+    EXPECT_TRUE(screens->ScreenQueueList.empty());
+    EXPECT_FALSE(log.Contains(engine::log::Level::Warning, "no screen below"));
+}
+
+std::vector<QuickBackCase> QuickBackCases() {
+    std::vector<QuickBackCase> cases;
+    for (int framesApart = 1; framesApart <= 6; ++framesApart) {
+        for (int presses : {2, 3, 10}) {
+            cases.push_back({framesApart, presses});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheMenu, QuickBackPresses, testing::ValuesIn(QuickBackCases()),
+                         [](const testing::TestParamInfo<QuickBackCase>& param) {
+                             return std::to_string(param.param.presses) + "PressesEvery" +
+                                    std::to_string(param.param.framesApart) + "Frames";
+                         });
+
 TEST_F(GameManagerTest, TheRatingLinkOpensTheStorePageOfThisGame) {
     game->OpenRateLink();
     ASSERT_EQ(world.links.GetRecordedUrls().size(), 1u);
@@ -354,6 +478,89 @@ TEST_F(GameManagerTest, MoreGamesShowsOurPanelAndOpensNoAddress) {
     game->OpenMoreGamesLink();
     EXPECT_TRUE(game->Agree->IsActiveInHierarchy());
     EXPECT_TRUE(world.links.GetRecordedUrls().empty());
+}
+
+struct ShortcutCase {
+    const char* name;
+    bool ingame;
+    bool padConnected;
+    bool controllerActive;
+    /// Pressed together in one frame: keyboard keys, or "pad <button>".
+    std::vector<std::string_view> inputs;
+    int cameraAngles;
+    int sirens;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Shortcuts : public GameManagerTest, public testing::WithParamInterface<ShortcutCase> {
+protected:
+    void Hold(std::string_view input, bool down) {
+        if (input.starts_with("pad ")) {
+            ASSERT_TRUE(world.keys.SetControllerButton(pad, input.substr(4), down));
+        } else if (down) {
+            world.keys.KeyDown(input);
+        } else {
+            world.keys.KeyUp(input);
+        }
+    }
+
+    int pad = -1;
+};
+
+TEST_P(Shortcuts, TheKeyboardsCameraAndSirenKeysWorkInALevelWhateverInputIsActive) {
+    const ShortcutCase& c = GetParam();
+    int cameraAngles = 0;
+    int sirens = 0;
+    game->Shortcuts.NextCameraAngle = [&] { ++cameraAngles; };
+    game->Shortcuts.NextSiren = [&] { ++sirens; };
+    SetIngame(c.ingame);
+    if (c.padConnected) {
+        pad = world.keys.ConnectController("Xbox 360 Controller");
+        world.Frames(2);
+    }
+    InputManager::Instance->SetControllerActiveState(c.controllerActive);
+    world.Frame();
+
+    for (std::string_view input : c.inputs) {
+        Hold(input, true);
+    }
+    world.Frames(3);  // held: one press each
+    for (std::string_view input : c.inputs) {
+        Hold(input, false);
+    }
+    world.Frame();
+    EXPECT_EQ(InputManager::Instance->IsControllerActive(), c.controllerActive);
+    EXPECT_EQ(cameraAngles, c.cameraAngles);
+    EXPECT_EQ(sirens, c.sirens);
+}
+
+const ShortcutCase kShortcutCases[] = {
+    {"CameraKeyWithTouch", true, false, false, {"c"}, 1, 0},
+    {"SirenKeyWithTouch", true, false, false, {"q"}, 0, 1},
+    {"BothKeysWithTouch", true, false, false, {"c", "q"}, 1, 1},
+    {"BothKeysBesideAPadInTouchMode", true, true, false, {"c", "q"}, 1, 1},
+    {"BothKeysBesideAnActivePad", true, true, true, {"c", "q"}, 1, 1},
+    {"PadButtonsWithThePadActive", true, true, true, {"pad y", "pad b"}, 1, 1},
+    {"KeyAndPadButtonInOneFrame", true, true, true, {"c", "pad y"}, 1, 0},
+    {"OnTheMenus", false, false, false, {"c", "q"}, 0, 0},
+    {"OtherKeys", true, false, false, {"w", "escape"}, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, Shortcuts, testing::ValuesIn(kShortcutCases),
+                         [](const testing::TestParamInfo<ShortcutCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(GameManagerTest, WithoutAnythingToSwitchTheShortcutsAreLogged) {
+    SetIngame(true);
+    engine::log::Capture log;
+    world.Tap("c");
+    world.Tap("q");
+    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next camera angle"));
+    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next siren"));
 }
 
 TEST_F(GameManagerTest, ASecondManagerLeavesTheFirstInPlace) {

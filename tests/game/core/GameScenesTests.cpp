@@ -1,5 +1,6 @@
 #include "GameWorld.h"
 
+#include "engine/render/Camera.h"
 #include "game/core/CatalogueComponents.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameScenes.h"
@@ -32,6 +33,15 @@ TEST(StartScene, ShowsTheNoticeForThreeSecondsThenTheGame) {
     EXPECT_EQ(world.scene.FindNode("StartNotice"), nullptr);
     world.Frames(10);
     EXPECT_EQ(ScreenManager::Instance->GetTopmostScreen(), ScreenManager::ScreenType::Menu);
+    // Nothing of the front scene draws on: the game's frames have the game's one camera.
+    EXPECT_EQ(world.scene.FindAllActive<engine::render::Camera>().size(), 1u);
+}
+
+TEST(StartScene, TheGameSceneStartedDirectlyHasTheSameOneCamera) {
+    test::GameWorld world;
+    ASSERT_TRUE(world.LoadGame());
+    world.Frames(10);
+    EXPECT_EQ(world.scene.FindAllActive<engine::render::Camera>().size(), 1u);
 }
 
 TEST(StartScene, TheNoticeIsOurOwnChineseText) {

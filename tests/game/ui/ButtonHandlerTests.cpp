@@ -135,6 +135,26 @@ TEST_F(ButtonHandlerTest, ToggleSoundSwitchesSavesAndSays) {
     EXPECT_EQ(popups->OkLabel->GetText(), "确定");
 }
 
+TEST_F(ButtonHandlerTest, ThePublisherPanelIsLookedUpOnEveryEnable) {
+    engine::Node* first = scene.CreateNode(std::string(ButtonHandler::kPublisherPanelName));
+    ButtonHandler* button = MakeButton(EventType::OnClick);
+    EXPECT_EQ(ButtonHandler::apkManager.Get(), first);
+
+    // The publisher scene came again with a panel of its own.
+    first->SetActive(false);
+    engine::Node* second = scene.CreateNode(std::string(ButtonHandler::kPublisherPanelName));
+    button->SetEnabled(false);
+    button->SetEnabled(true);
+    EXPECT_EQ(ButtonHandler::apkManager.Get(), second);
+
+    // No panel to find: the one known stays.
+    second->SetActive(false);
+    button->SetEnabled(false);
+    button->SetEnabled(true);
+    EXPECT_EQ(ButtonHandler::apkManager.Get(), second);
+    ButtonHandler::apkManager = {};
+}
+
 TEST_F(ButtonHandlerTest, BackscreenQuitAsksTheGameToStop) {
     MakeButton(EventType::OnClick, ButtonType::BackscreenQuit)->CallEvent();
     EXPECT_TRUE(scene.IsQuitRequested());

@@ -1,6 +1,7 @@
 #include "GameUiFixture.h"
 
 #include "engine/log/Log.h"
+#include "engine/ui/Sprite.h"
 
 #include <string>
 
@@ -95,15 +96,68 @@ TEST_F(ScreenManagerTest, ABackscreenLiesOverTheScreenBelowUntilHidden) {
     EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
 }
 
-TEST_F(ScreenManagerTest, HidingAClosedScreenDoesNothingAndAnEarlyHideIsLost) {
+TEST_F(ScreenManagerTest, HidingAClosedScreenDoesNothing) {
     Arrive(ScreenType::Menu);
+    engine::log::Capture log;
     screens->HideScreen(ScreenType::Backscreen);
     EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu}));
+    EXPECT_TRUE(log.Entries().empty());
+}
 
+// A hide that comes while the screen's request is still on its way cancels the request at
+// whatever step it has reached: the screen never shows afterwards, the one below keeps its
+// place, and a request queued behind goes ahead.
+TEST_F(ScreenManagerTest, AHideBeforeTheScreenArrivesCancelsItsRequest) {
+    for (int framesBeforeHide = 0; framesBeforeHide <= 3; ++framesBeforeHide) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "hidden after " << framesBeforeHide
+                                              << " frames, another request behind: " << another);
+            Arrive(ScreenType::Menu);
+            engine::log::Capture log;
+            screens->SetScreen(ScreenType::Backscreen, false);
+            if (another) {
+                screens->SetScreen(ScreenType::Options, false);
+            }
+            Steps(framesBeforeHide);
+            ASSERT_NE(screens->GetTopmostScreen(), ScreenType::Backscreen);
+            screens->HideScreen(ScreenType::Backscreen);
+            EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen));
+            for (int frame = 0; frame < 12; ++frame) {
+                Step();
+                EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen)) << "frame " << frame;
+            }
+            EXPECT_TRUE(screens->ScreenQueueList.empty());
+            EXPECT_TRUE(screens->IsScreenActive(ScreenType::Menu));
+            EXPECT_EQ(screens->ActiveScreens, another
+                                                  ? (Types{ScreenType::Menu, ScreenType::Options})
+                                                  : (Types{ScreenType::Menu}));
+            EXPECT_FALSE(log.Contains(engine::log::Level::Warning, "no screen below"));
+            screens->HideScreen(ScreenType::Options);
+        }
+    }
+}
+
+TEST_F(ScreenManagerTest, AHideCancelsOnlyTheHiddenScreensRequests) {
+    Arrive(ScreenType::Menu);
+    screens->SetScreen(ScreenType::Options, true);
     screens->SetScreen(ScreenType::Backscreen, false);
-    Step();
+    screens->SetScreen(ScreenType::Backscreen, false);
+    Steps(2);
     screens->HideScreen(ScreenType::Backscreen);
-    EXPECT_EQ(FramesUntilTopmost(ScreenType::Backscreen), 3);
+    ASSERT_EQ(screens->ScreenQueueList.size(), 1u);
+    // Undisturbed: five frames in all, two of them gone already.
+    EXPECT_EQ(FramesUntilTopmost(ScreenType::Options), 3);
+    Steps(10);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu, ScreenType::Options}));
+    EXPECT_FALSE(screens->IsScreenActive(ScreenType::Backscreen));
+}
+
+TEST_F(ScreenManagerTest, AScreenHiddenFromUnderAnOverlayLeavesTheOverlayOnTop) {
+    Arrive(ScreenType::Menu);
+    Arrive(ScreenType::ControlSelect, false);
+    Arrive(ScreenType::Backscreen, false);
+    screens->HideScreen(ScreenType::ControlSelect);
+    EXPECT_EQ(screens->ActiveScreens, (Types{ScreenType::Menu, ScreenType::Backscreen}));
     EXPECT_TRUE(screens->IsScreenActive(ScreenType::Backscreen));
 }
 
@@ -220,6 +274,91 @@ TEST_F(ScreenManagerTest, EveryScreenHasARootWithItsTitleAndStartsHidden) {
         EXPECT_STRNE(ScreenTitle(type), "");
     }
 }
+
+bool IsWithin(const engine::Node* node, const engine::Node* ancestor) {
+    for (; node != nullptr; node = node->GetParent()) {
+        if (node == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PathOf(const engine::Node& node) {
+    return node.GetParent() != nullptr ? PathOf(*node.GetParent()) + "/" + node.GetName()
+                                       : node.GetName();
+}
+
+/// The centre and the corners of a widget, the corners pulled a little inwards so that a
+/// widget edge lying on another's edge does not count as a point of either.
+std::vector<engine::Vec2> SamplePoints(const engine::ui::Widget& widget) {
+    const auto corners = widget.GetWorldCorners();
+    const engine::Vec2 centre((corners[0] + corners[2]) * 0.5f);
+    std::vector<engine::Vec2> points{centre};
+    for (const engine::Vec3& corner : corners) {
+        points.push_back(glm::mix(engine::Vec2(corner), centre, 0.03f));
+    }
+    return points;
+}
+
+class OverlayTest : public ScreenManagerTest,
+                    public ::testing::WithParamInterface<ScreenManager::ScreenType> {};
+
+// The back key's screen lies over whatever is open. Nothing of the screen below may show
+// through it: each of its drawn widgets lies under the veil, and every point of it under an
+// opaque part of the overlay drawn later.
+TEST_P(OverlayTest, TheBackscreenDimsTheRestAndHidesTheScreenBelow) {
+    Arrive(GetParam());
+    Arrive(ScreenType::Backscreen, false);
+    ASSERT_TRUE(screens->IsScreenActive(GetParam()));
+    const engine::Node* below = Screen(GetParam());
+    const engine::Node* overlay = Screen(ScreenType::Backscreen);
+
+    const std::vector<engine::ui::Widget*> drawn = toolkit.CollectWidgets();
+    const auto* veil = overlay->Find("Veil")->GetComponent<engine::ui::Sprite>();
+    ASSERT_NE(veil, nullptr);
+    const size_t veilAt =
+        static_cast<size_t>(std::find(drawn.begin(), drawn.end(), veil) - drawn.begin());
+    ASSERT_LT(veilAt, drawn.size());
+    EXPECT_GT(veil->GetFinalAlpha(), 0.3f);
+    EXPECT_LT(veil->GetFinalAlpha(), 0.9f) << "a veil dims; it is not a wall";
+    for (const engine::Vec2& point : SamplePoints(*below->GetComponent<engine::ui::Widget>())) {
+        EXPECT_TRUE(veil->ContainsWorldPoint(point)) << "the veil covers the whole screen";
+    }
+
+    int checked = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const engine::ui::Widget& widget = *drawn[i];
+        const bool draws = dynamic_cast<const engine::ui::Sprite*>(&widget) != nullptr ||
+                           dynamic_cast<const engine::ui::Label*>(&widget) != nullptr;
+        if (!draws || widget.GetFinalAlpha() <= 0.0f || !IsWithin(&widget.GetNode(), below)) {
+            continue;
+        }
+        ++checked;
+        SCOPED_TRACE(PathOf(widget.GetNode()));
+        EXPECT_LT(i, veilAt);
+        for (const engine::Vec2& point : SamplePoints(widget)) {
+            const bool hidden = std::any_of(
+                drawn.begin() + static_cast<std::ptrdiff_t>(i) + 1, drawn.end(),
+                [&](const engine::ui::Widget* above) {
+                    return IsWithin(&above->GetNode(), overlay) &&
+                           dynamic_cast<const engine::ui::Sprite*>(above) != nullptr &&
+                           above->GetFinalAlpha() >= 0.999f && above->ContainsWorldPoint(point);
+                });
+            EXPECT_TRUE(hidden) << "shows through at (" << point.x << ", " << point.y << ")";
+        }
+    }
+    EXPECT_GT(checked, 2) << "the screen below draws its banner, title and buttons";
+}
+
+INSTANTIATE_TEST_SUITE_P(OverMenus, OverlayTest,
+                         ::testing::Values(ScreenManager::ScreenType::Menu,
+                                           ScreenManager::ScreenType::Options),
+                         [](const ::testing::TestParamInfo<ScreenManager::ScreenType>& param) {
+                             return param.param == ScreenManager::ScreenType::Menu
+                                        ? std::string("Menu")
+                                        : std::string("Options");
+                         });
 
 }  // namespace
 }  // namespace openmoto::testing

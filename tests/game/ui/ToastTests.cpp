@@ -90,6 +90,24 @@ TEST_F(ToastTest, AWaitingDuplicateIsDroppedButTheShownTextMayQueueAgain) {
     EXPECT_FLOAT_EQ(messages->MessageQueue[1].TimeUntilFade, 5.0f);
 }
 
+TEST_F(ToastTest, TheNextQueuedMessageShowsFirstAndThenLeavesTheQueue) {
+    messages->ShowMessage("first", 1.0f, 0.5f, false);
+    messages->ShowMessage("a", 2.0f, 0.25f, false);
+    messages->ShowMessage("b", 5.0f, 1.0f, false);
+
+    // Asked for while a message is in progress: nothing is shown, lost or reordered.
+    messages->ShowNextQueuedMessage();
+    EXPECT_EQ(Text(), "first");
+    EXPECT_EQ(Queue(), (std::vector<std::string>{"a", "b"}));
+
+    messages->IsMessageVisible = false;
+    messages->ShowNextQueuedMessage();
+    EXPECT_EQ(Text(), "a");
+    EXPECT_FLOAT_EQ(messages->ActiveMessageFadeTime, 2.0f);
+    EXPECT_FLOAT_EQ(messages->FadeInOutTime, 0.25f);
+    EXPECT_EQ(Queue(), std::vector<std::string>{"b"});
+}
+
 TEST_F(ToastTest, StandsStillWhilePausedOrOutsideALevel) {
     messages->ShowMessage("first", 1.0f, 0.5f, false);
     messages->ShowMessage("queued", 1.0f, 0.5f, false);
@@ -129,22 +147,38 @@ protected:
     }
 };
 
-TEST_F(LabelTest, SpeedIsShownInWholeNumbersEachFrame) {
+using Speed = IngameLabelManager::VehicleSpeed;
+using Unit = IngameLabelManager::SpeedUnit;
+
+TEST_F(LabelTest, SpeedIsShownInWholeMilesPerHourEachFrameConvertedOnce) {
     struct Case {
-        float metresPerSecond;
+        Speed speed;
         const char* text;
     };
-    for (const Case c :
-         {Case{0.0f, "[b]速度:[/b] 0 公里每小时"}, Case{1.0f, "[b]速度:[/b] 2 公里每小时"},
-          Case{10.0f, "[b]速度:[/b] 22 公里每小时"}, Case{40.0f, "[b]速度:[/b] 89 公里每小时"}}) {
-        labels->ActiveVehicleSpeedQuery = [&] { return std::optional<float>(c.metresPerSecond); };
+    // A bike reports miles per hour, a car metres per second.
+    for (const Case c : {
+             Case{{0.0f, Unit::MilesPerHour}, "[b]速度:[/b] 0 公里每小时"},
+             Case{{0.0f, Unit::MetresPerSecond}, "[b]速度:[/b] 0 公里每小时"},
+             Case{{40.0f, Unit::MilesPerHour}, "[b]速度:[/b] 40 公里每小时"},
+             Case{{40.4f, Unit::MilesPerHour}, "[b]速度:[/b] 40 公里每小时"},
+             Case{{1.0f, Unit::MetresPerSecond}, "[b]速度:[/b] 2 公里每小时"},
+             Case{{10.0f, Unit::MetresPerSecond}, "[b]速度:[/b] 22 公里每小时"},
+             Case{{40.0f, Unit::MetresPerSecond}, "[b]速度:[/b] 89 公里每小时"},
+             // 26.8224 m/s is 60 mph exactly: a car and a bike at the same speed read alike.
+             Case{{26.8224f, Unit::MetresPerSecond}, "[b]速度:[/b] 60 公里每小时"},
+             Case{{60.0f, Unit::MilesPerHour}, "[b]速度:[/b] 60 公里每小时"},
+         }) {
+        SCOPED_TRACE(c.text);
+        labels->ActiveVehicleSpeedQuery = [&] { return std::optional<Speed>(c.speed); };
         Step();
         EXPECT_EQ(labels->SpeedLabel->GetText(), c.text);
     }
 }
 
 TEST_F(LabelTest, AForcedTextWinsAndNoControllerLeavesTheSpeedAlone) {
-    labels->ActiveVehicleSpeedQuery = [] { return std::optional<float>(10.0f); };
+    labels->ActiveVehicleSpeedQuery = [] {
+        return std::optional<Speed>({10.0f, Unit::MilesPerHour});
+    };
     labels->UpdateLabel(IngameLabelManager::LabelType::Speed, "forced");
     EXPECT_EQ(labels->SpeedLabel->GetText(), "forced");
     labels->ActiveVehicleSpeedQuery = [] { return std::nullopt; };
@@ -171,7 +205,9 @@ TEST_F(LabelTest, TheSirenLabelChangesOnlyWhenAskedByDefault) {
 
 TEST_F(LabelTest, LabelsStayAloneOutsideALevel) {
     screens->MissionHooks.IsIngame = [] { return false; };
-    labels->ActiveVehicleSpeedQuery = [] { return std::optional<float>(30.0f); };
+    labels->ActiveVehicleSpeedQuery = [] {
+        return std::optional<Speed>({30.0f, Unit::MilesPerHour});
+    };
     labels->SpeedLabel->SetText("before");
     Step();
     EXPECT_EQ(labels->SpeedLabel->GetText(), "before");
