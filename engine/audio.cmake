@@ -12,6 +12,7 @@ openmoto_library(engine_audio
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/AudioSystem.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/Decibels.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/OpenAlDevice.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/PeakLimiter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/WavFile.cpp
   PUBLIC_DEPS engine_core engine_log
   PRIVATE_DEPS OpenAL::OpenAL)

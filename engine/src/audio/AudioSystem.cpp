@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
+#include "PeakLimiter.h"
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
@@ -48,7 +50,9 @@ AudioSystem::AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device, int 
     : mScene(&scene),
       mDevice(device != nullptr ? std::move(device) : CreateNullAudioDevice()),
       mSampleRate(
-          std::clamp(outputSampleRate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate)) {
+          std::clamp(outputSampleRate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate)),
+      mLimiter(
+          std::make_unique<PeakLimiter>(mSampleRate, 1.0f, static_cast<float>(kMixDelaySeconds))) {
     mMixedUntil = NowInSamples();
     scene.AddSystem(*this);
     scene.SetService<AudioSystem>(this);
@@ -322,6 +326,7 @@ void AudioSystem::Mix(int64_t frames, const Listener& listener) {
                 }
             }
         }
+        mLimiter->Process(mMixBuffer);
         if (mRecorder != nullptr) {
             mRecorder->Write(mMixBuffer);
         }

@@ -100,6 +100,23 @@ TEST_F(OpenAlTest, FollowsPauseStopAndTheEnd) {
     EXPECT_EQ(al->GetActiveSourceCount(), 0u);
 }
 
+// OpenAL mixes the sounds itself, so its output needs the same guard as the engine's mix:
+// three full-scale sounds in phase stay within full scale instead of overflowing the card.
+TEST_F(OpenAlTest, LoudSumsStayWithinFullScale) {
+    for (int i = 0; i < 3; ++i) {
+        AudioSource* source = MakeSource(Tone(1000.0f, 1.0f));
+        source->SetLoop(true);
+        source->Play();
+    }
+    const std::vector<float> out = Listen(0.5);
+    float largest = 0.0f;
+    for (const float s : out) {
+        largest = std::max(largest, std::abs(s));
+    }
+    EXPECT_LE(largest, 1.0f);
+    EXPECT_GT(largest, 0.9f);
+}
+
 TEST_F(OpenAlTest, StereoClipsPlayBothChannels) {
     std::vector<float> samples(48000 * 2);
     for (size_t i = 0; i < 48000; ++i) {

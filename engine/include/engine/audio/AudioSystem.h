@@ -21,6 +21,7 @@ class AudioListener;
 class AudioMixer;
 class AudioSink;
 class AudioSource;
+class PeakLimiter;
 class WavFileWriter;
 
 /// The scene's audio service: keeps the playback of every AudioSource in step with real
@@ -28,10 +29,14 @@ class WavFileWriter;
 ///
 /// Time is the scene's unscaled time counted in output samples, so with a fixed frame
 /// length the playback (and any recording) is the same on every run and every machine.
-/// A sound started during a frame starts at that frame's time.
+/// A sound started during a frame starts at that frame's time. The master bus limits the
+/// mix to full scale, as the OpenAL device does with its own mix of the same sounds.
 class AudioSystem final : public FrameSystem {
 public:
     static constexpr int kDefaultSampleRate = 48000;
+    /// Seconds by which the mix reaches recordings and sinks after the playback it comes
+    /// from: the master limiter looks that far ahead.
+    static constexpr double kMixDelaySeconds = 0.001;
 
     /// Joins `scene` as a frame system and as its AudioSystem service; leaves both when
     /// destroyed, which must happen before the scene goes. Sources still playing then fall
@@ -104,6 +109,7 @@ private:
     std::vector<AudioListener*> mListeners;
     std::vector<VoiceEnd> mEnded;
     std::vector<float> mMixBuffer;
+    std::unique_ptr<PeakLimiter> mLimiter;
     std::unique_ptr<WavFileWriter> mRecorder;
     AudioSink* mSink = nullptr;
     int64_t mMixedUntil = 0;  // output samples
