@@ -190,6 +190,34 @@ TEST(ClipCatalogueTest, TheSameCatalogueMakesTheSameSamples) {
                             b->GetSamples().end()));
 }
 
+// "rms" matches sounds by loudness: a steady tone and a short click of the same RMS have
+// very different peaks, and the peak level still caps a sound that would need more.
+TEST(ClipCatalogueTest, RmsLevelMatchesLoudnessUnderThePeakLimit) {
+    ClipLibrary library = ClipLibrary::FromJson(R"({"clips": {
+            "Tone": {"recipe": "chime", "notes": ["A5"], "decay": 1, "rms": -20},
+            "Click": {"recipe": "blip", "duration": 0.05, "rms": -20},
+            "Capped": {"recipe": "blip", "duration": 0.05, "rms": -3, "peak": -6}}})",
+                                                "test", nullptr);
+    const auto level = [](const AudioClip& clip) {
+        double sum = 0.0;
+        float peak = 0.0f;
+        for (const float s : clip.GetSamples()) {
+            sum += static_cast<double>(s) * s;
+            peak = std::max(peak, std::abs(s));
+        }
+        const double rms = std::sqrt(sum / static_cast<double>(clip.GetSamples().size()));
+        return std::pair(20.0 * std::log10(rms), 20.0 * std::log10(peak));
+    };
+    const auto [toneRms, tonePeak] = level(*library.Get("Tone"));
+    const auto [clickRms, clickPeak] = level(*library.Get("Click"));
+    EXPECT_NEAR(toneRms, -20.0, 0.05);
+    EXPECT_NEAR(clickRms, -20.0, 0.05);
+    EXPECT_GT(clickPeak - tonePeak, 3.0) << "the click needs a higher peak for the same RMS";
+    const auto [cappedRms, cappedPeak] = level(*library.Get("Capped"));
+    EXPECT_NEAR(cappedPeak, -6.0, 0.05);
+    EXPECT_LT(cappedRms, -6.0);
+}
+
 // A listener must tell the two themes apart: different tempo, key and lead, each long
 // enough not to repeat every few seconds.
 TEST(ClipCatalogueTest, MenuAndShopMusicAreDifferentPieces) {

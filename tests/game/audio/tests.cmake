@@ -3,9 +3,11 @@ openmoto_test(game_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTests.cpp
   DEPS game engine_audio engine_core engine_platform engine_log)
 
-# Renders the music change with the shipped synthesised clips and keeps the WAV it makes.
+# Renders the music change and the interface sounds' levels with the shipped synthesised
+# clips, and keeps the WAV of the music change.
 openmoto_test(game_audio_render_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/InterfaceMixTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MusicChangeTests.cpp
   DEPS game engine_audio engine_audio_synth engine_core engine_platform)
 target_compile_definitions(game_audio_render_tests PRIVATE

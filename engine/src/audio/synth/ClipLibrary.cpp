@@ -66,19 +66,30 @@ struct ClipLibrary::Impl {
         context.Seed = static_cast<uint32_t>(params.Integer(
             "seed", static_cast<int>(HashName(entry.name) & 0x7fffffff), 0, 0x7fffffff));
         const float peak = params.Number("peak", -1.0f, -60.0f, 0.0f);
+        const bool matchRms = params.Has("rms");
+        const float rms = params.Number("rms", -18.0f, -60.0f, 0.0f);
         const bool normalize = params.Flag("normalize", true);
         RenderedClip rendered = entry.recipe(params, context);
 
         float largest = 0.0f;
+        double sumOfSquares = 0.0;
         for (const float s : rendered.Samples) {
             largest = std::max(largest, std::abs(s));
+            sumOfSquares += static_cast<double>(s) * s;
         }
         if (!std::isfinite(largest)) {
             params.Warn("the recipe made invalid samples");
         } else if (largest == 0.0f) {
             params.Warn("the recipe made silence");
-        } else if (normalize || largest > 1.0f) {
-            const float scale = std::pow(10.0f, peak / 20.0f) / largest;
+        } else if (normalize || matchRms || largest > 1.0f) {
+            float scale = std::pow(10.0f, peak / 20.0f) / largest;
+            if (matchRms) {
+                // Sounds heard side by side are matched by loudness, which their peaks do not
+                // tell: a sine and a click with the same peak differ by 10 dB or more.
+                const auto current = static_cast<float>(
+                    std::sqrt(sumOfSquares / static_cast<double>(rendered.Samples.size())));
+                scale = std::min(scale, std::pow(10.0f, rms / 20.0f) / current);
+            }
             for (float& s : rendered.Samples) {
                 s *= scale;
             }

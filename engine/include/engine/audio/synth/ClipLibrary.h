@@ -21,9 +21,10 @@ namespace engine::audio::synth {
 ///
 /// Every entry may also give "loop" (built to repeat without a seam; default false),
 /// "seed" (default: from the name), "peak" (dBFS the clip is scaled to; default -1),
-/// "normalize" (false keeps the recipe's own level unless it would clip) and a free
-/// "description". Clips are made on first request and then shared; the same catalogue
-/// always makes the same samples.
+/// "rms" (dBFS of the clip's RMS level it is scaled to instead, its peak still held to
+/// "peak"; for sounds that must match in loudness), "normalize" (false keeps the recipe's
+/// own level unless it would clip) and a free "description". Clips are made on first request and
+/// then shared; the same catalogue always makes the same samples.
 class ClipLibrary {
 public:
     /// An empty library.
