@@ -172,7 +172,8 @@ int Run(const Options& options) {
                                         {.contentFolder = OPENMOTO_CONTENT_DIR,
                                          .dataFolder = dataRoot,
                                          .hasWindow = window != nullptr,
-                                         .audioOut = options.audioOut});
+                                         .audioOut = options.audioOut,
+                                         .fixedFrames = fixedFrames});
 
     openmoto::app::GameSession session(scene, preferences.get(), dataFolder, OPENMOTO_CONTENT_DIR,
                                        window == nullptr);

@@ -190,6 +190,23 @@ TEST(ClipCatalogueTest, TheSameCatalogueMakesTheSameSamples) {
                             b->GetSamples().end()));
 }
 
+// A clip can be handed out before it is made (a start-up must not wait for the whole
+// catalogue); whoever loads it first makes it, and it is the clip Get gives.
+TEST(ClipCatalogueTest, RequestHandsOutTheClipUnmade) {
+    ClipLibrary library = ClipLibrary::BuiltIn();
+    const auto requested = library.Request("MenuMusic");
+    ASSERT_NE(requested, nullptr);
+    EXPECT_EQ(requested->GetLoadState(), AudioClip::LoadState::Unloaded);
+    EXPECT_EQ(library.Request("MenuMusic"), requested);
+    const auto tick = library.Request("Select");
+    EXPECT_EQ(library.Get("Select"), tick);
+    EXPECT_TRUE(tick->IsLoaded());
+    EXPECT_EQ(requested->GetLoadState(), AudioClip::LoadState::Unloaded) << "only what was asked";
+    log::Capture logs;
+    EXPECT_EQ(library.Request("Nothing"), nullptr);
+    EXPECT_TRUE(logs.Contains(log::Level::Error, "no clip named 'Nothing'"));
+}
+
 // "rms" matches sounds by loudness: a steady tone and a short click of the same RMS have
 // very different peaks, and the peak level still caps a sound that would need more.
 TEST(ClipCatalogueTest, RmsLevelMatchesLoudnessUnderThePeakLimit) {

@@ -1,7 +1,10 @@
 openmoto_test(game_audio_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/SoundClipsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTests.cpp
-  DEPS game engine_audio engine_core engine_platform engine_log)
+  DEPS game engine_audio engine_audio_synth engine_core engine_input engine_platform engine_log)
+target_compile_definitions(game_audio_tests PRIVATE
+  OPENMOTO_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 
 # Renders the music change and the interface sounds' levels with the shipped synthesised
 # clips, and keeps the WAV of the music change.
