@@ -23,14 +23,17 @@ void PeakLimiter::Process(std::span<float> interleavedStereo) {
         float& right = interleavedStereo[i + 1];
         mAt = (mAt + 1) % window;
         const float peak = std::max(std::abs(left), std::abs(right));
+        mReducing -= mRequired[mAt] < 1.0f ? 1 : 0;
         mRequired[mAt] = peak > mCeiling ? mCeiling / peak : 1.0f;
+        mReducing += mRequired[mAt] < 1.0f ? 1 : 0;
 
         // The frame leaving the look-ahead window is the one played now. The lowest gain any
         // frame within the window needs is planned for it, recovering no faster than the
         // release allows. The gain played is the plan averaged over the window: each of the
         // plans averaged saw the frame being played, so the average is never more than that
         // frame needs, and it glides down over the window instead of stepping.
-        const float lowest = *std::min_element(mRequired.begin(), mRequired.end());
+        const float lowest =
+            mReducing > 0 ? *std::min_element(mRequired.begin(), mRequired.end()) : 1.0f;
         const float planned =
             lowest < mLastPlanned ? lowest : lowest + (mLastPlanned - lowest) * mRelease;
         mLastPlanned = planned;

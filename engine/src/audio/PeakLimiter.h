@@ -26,6 +26,7 @@ private:
     float mRelease;                // how much of the way back to full gain is left after a frame
     std::vector<float> mDelayed;   // the last mLookAhead frames, interleaved
     std::vector<float> mRequired;  // the gain each of the last mLookAhead + 1 frames needs
+    int mReducing = 0;             // how many of those need less than full gain
     std::vector<float> mPlanned;   // the gain planned for each of those frames
     double mPlannedSum;
     float mLastPlanned = 1.0f;
