@@ -43,6 +43,7 @@ AppServices::AppServices(engine::Scene& scene, engine::input::PlatformEventHub& 
 
     mAudio = std::make_unique<engine::audio::AudioSystem>(
         scene, engine::audio::CreateDefaultAudioDevice(!settings.hasWindow));
+    mAudio->SetBackgroundLoading(!settings.fixedFrames);
     // The audio system itself logs its device and the recording.
     if (!settings.audioOut.empty()) {
         mAudio->StartRecording(settings.audioOut);

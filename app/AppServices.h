@@ -32,6 +32,10 @@ struct AppServiceSettings {
     bool hasWindow = false;
     /// Records the engine's mix into this WAV file when not empty.
     std::filesystem::path audioOut;
+    /// Every frame lasts the same (--dt): sound clips are made when a sound first needs them,
+    /// so that the run and its recording come out the same every time. Otherwise they are
+    /// made on the audio loader thread and no frame waits for them.
+    bool fixedFrames = false;
 };
 
 /// The engine services the game's scenes reach through Scene::GetService: input (with SDL's

@@ -21,13 +21,14 @@ GameSession::GameSession(engine::Scene& scene, engine::platform::PreferenceStore
     }
     mLinks =
         std::make_unique<UrlOpener>(headless ? UrlOpener::Mode::Record : UrlOpener::Mode::System);
-    // Clips are synthesised on first use and shared by every source that plays them.
     auto clips = std::make_shared<engine::audio::synth::ClipLibrary>(
         engine::audio::synth::ClipLibrary::Load(contentFolder / "audio" / "clips.json"));
     mContext = std::make_unique<GameContext>(
         *preferences, contentFolder, GameConfig::Load(contentFolder / "config" / "game.json"),
         *mLinks);
-    mContext->SoundClips = [clips](std::string_view name) { return clips->Get(name); };
+    // Handed out unmade and shared by every source that plays them: the game scene is built
+    // without synthesising anything.
+    mContext->SoundClips = CatalogueSoundClips(std::move(clips), scene);
     scene.SetService<GameContext>(mContext.get());
 }
 

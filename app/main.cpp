@@ -184,7 +184,8 @@ int Run(const Options& options) {
                                         {.contentFolder = *content,
                                          .dataFolder = &dataFolder,
                                          .hasWindow = window != nullptr,
-                                         .audioOut = options.audioOut});
+                                         .audioOut = options.audioOut,
+                                         .fixedFrames = fixedFrames});
 
     openmoto::app::GameSession session(scene, preferences.get(), *content, window == nullptr);
     std::unique_ptr<openmoto::ScenarioRunner> runner;

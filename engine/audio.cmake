@@ -10,11 +10,13 @@ openmoto_library(engine_audio
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/AudioMixerGroup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/AudioSource.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/AudioSystem.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/ClipLoader.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/Decibels.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/OpenAlDevice.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/PeakLimiter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/audio/WavFile.cpp
   PUBLIC_DEPS engine_core engine_log
-  PRIVATE_DEPS OpenAL::OpenAL)
+  PRIVATE_DEPS OpenAL::OpenAL Threads::Threads)
 target_include_directories(engine_audio PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 
 # engine_audio_synth: oscillators, envelopes, noise, filters and a step sequencer, and the

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/synth/ClipLibrary.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
@@ -89,6 +90,17 @@ std::span<const SoundSlotSetup> GetSoundSlotSetups() {
     return kSlots;
 }
 
+SoundClipProvider CatalogueSoundClips(std::shared_ptr<engine::audio::synth::ClipLibrary> clips,
+                                      engine::Scene& scene) {
+    return [clips = std::move(clips), &scene](std::string_view name) {
+        std::shared_ptr<const engine::audio::AudioClip> clip = clips->Request(name);
+        if (auto* system = scene.GetService<AudioSystem>()) {
+            system->LoadInBackground(clip);
+        }
+        return clip;
+    };
+}
+
 SoundManager* CreateSoundManager(engine::Node& node, const SoundClipProvider& clips) {
     engine::Scene& scene = node.GetScene();
     std::vector<AudioMixer*> mixers;
@@ -106,13 +118,24 @@ SoundManager* CreateSoundManager(engine::Node& node, const SoundClipProvider& cl
         engine::log::Warning("No audio service: the sound manager plays into no mixer");
     }
 
+    // A click must not wait behind a music loop that is being made.
+    std::array<std::shared_ptr<const engine::audio::AudioClip>, kSlots.size()> slotClips;
+    for (const bool loops : {false, true}) {
+        for (size_t i = 0; i < kSlots.size(); ++i) {
+            if (kSlots[i].Loop == loops && clips) {
+                slotClips[i] = clips(SoundListName(kSlots[i].Sound));
+            }
+        }
+    }
+
     std::vector<engine::Ref<AudioSource>> sources;
     sources.reserve(kSlots.size());
-    for (const SoundSlotSetup& slot : kSlots) {
+    for (size_t i = 0; i < kSlots.size(); ++i) {
+        const SoundSlotSetup& slot = kSlots[i];
         const std::string_view name = SoundListName(slot.Sound);
         engine::Node* child = scene.CreateNode(std::string(name), &node);
         auto* source = child->AddComponent<AudioSource>();
-        std::shared_ptr<const engine::audio::AudioClip> clip = clips ? clips(name) : nullptr;
+        std::shared_ptr<const engine::audio::AudioClip> clip = std::move(slotClips[i]);
         if (clip == nullptr) {
             engine::log::Warning("Sound '{}' has no clip and stays silent", name);
         }

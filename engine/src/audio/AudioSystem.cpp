@@ -1,5 +1,8 @@
 #include "engine/audio/AudioSystem.h"
 
+#include "ClipLoader.h"
+#include "PeakLimiter.h"
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
@@ -48,7 +51,9 @@ AudioSystem::AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device, int 
     : mScene(&scene),
       mDevice(device != nullptr ? std::move(device) : CreateNullAudioDevice()),
       mSampleRate(
-          std::clamp(outputSampleRate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate)) {
+          std::clamp(outputSampleRate, AudioClip::kMinSampleRate, AudioClip::kMaxSampleRate)),
+      mLimiter(
+          std::make_unique<PeakLimiter>(mSampleRate, 1.0f, static_cast<float>(kMixDelaySeconds))) {
     mMixedUntil = NowInSamples();
     scene.AddSystem(*this);
     scene.SetService<AudioSystem>(this);
@@ -61,6 +66,7 @@ AudioSystem::AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device, int 
 }
 
 AudioSystem::~AudioSystem() {
+    mLoader.reset();
     StopRecording();
     for (AudioSource* source : mSources) {
         for (const AudioSource::Voice& voice : source->mVoices) {
@@ -122,6 +128,46 @@ void AudioSystem::StopRecording() {
         log::Info("Audio: recorded {:.2f} s", seconds);
     }
     mRecorder.reset();
+}
+
+void AudioSystem::LoadInBackground(const std::shared_ptr<const AudioClip>& clip) {
+    if (mBackgroundLoading && clip != nullptr && !clip->IsLoaded()) {
+        Loader().Queue(clip, false);
+    }
+}
+
+ClipLoader& AudioSystem::Loader() {
+    if (mLoader == nullptr) {
+        mLoader = std::make_unique<ClipLoader>();
+    }
+    return *mLoader;
+}
+
+void AudioSystem::ResolveClips() {
+    for (AudioSource* source : mSources) {
+        std::erase_if(source->mVoices, [&](AudioSource::Voice& voice) {
+            if (voice.ready) {
+                return false;
+            }
+            if (!mBackgroundLoading) {
+                voice.clip->LoadAudioData();
+            }
+            switch (voice.clip->GetLoadState()) {
+                case AudioClip::LoadState::Loaded:
+                    voice.ready = true;
+                    return false;
+                case AudioClip::LoadState::Failed:
+                    NoteEnded(voice.id, true);
+                    return true;
+                case AudioClip::LoadState::Unloaded:
+                    Loader().Queue(voice.clip, true);
+                    return false;
+                case AudioClip::LoadState::Loading:
+                    return false;
+            }
+            return false;
+        });
+    }
 }
 
 int64_t AudioSystem::NowInSamples() const {
@@ -214,6 +260,9 @@ AudioSystem::VoiceMix AudioSystem::ComputeMix(const AudioSource& source, float v
 }
 
 void AudioSystem::Advance(int64_t frames) {
+    // Once per interval, so that the mix and the playback agree on which sounds had their
+    // clips for all of it.
+    ResolveClips();
     const Listener listener = CurrentListener();
     if (mRecorder != nullptr || mSink != nullptr) {
         Mix(frames, listener);
@@ -221,6 +270,9 @@ void AudioSystem::Advance(int64_t frames) {
     std::vector<AudioSource*> silent;
     for (AudioSource* source : mSources) {
         std::erase_if(source->mVoices, [&](AudioSource::Voice& voice) {
+            if (!voice.ready) {
+                return false;  // waits at its start, still fresh
+            }
             voice.fresh = false;
             if (voice.paused) {
                 return false;
@@ -263,7 +315,7 @@ void AudioSystem::Mix(int64_t frames, const Listener& listener) {
     std::vector<Job> jobs;
     for (const AudioSource* source : mSources) {
         for (const AudioSource::Voice& voice : source->mVoices) {
-            if (voice.paused) {
+            if (voice.paused || !voice.ready) {
                 continue;
             }
             const VoiceMix mix = ComputeMix(*source, voice.volumeScale, listener);
@@ -322,6 +374,7 @@ void AudioSystem::Mix(int64_t frames, const Listener& listener) {
                 }
             }
         }
+        mLimiter->Process(mMixBuffer);
         if (mRecorder != nullptr) {
             mRecorder->Write(mMixBuffer);
         }
@@ -332,10 +385,15 @@ void AudioSystem::Mix(int64_t frames, const Listener& listener) {
 }
 
 void AudioSystem::SubmitToDevice() {
+    // A sound started this frame is handed over this frame when its clip is there.
+    ResolveClips();
     const Listener listener = CurrentListener();
     std::vector<VoiceState> states;
     for (const AudioSource* source : mSources) {
         for (const AudioSource::Voice& voice : source->mVoices) {
+            if (!voice.ready) {
+                continue;  // the device learns of it once its clip is loaded
+            }
             const VoiceMix mix = ComputeMix(*source, voice.volumeScale, listener);
             VoiceState state;
             state.Id = voice.id;

@@ -80,8 +80,12 @@ struct OpenAlDevice::Impl {
     }
 
     bool CreateContext(std::vector<ALCint> attributes) {
-        attributes.insert(attributes.end(), {ALC_MONO_SOURCES, static_cast<ALCint>(kMaxSources),
-                                             ALC_STEREO_SOURCES, 32, 0});
+        // OpenAL mixes the sounds itself; its limiter keeps a loud sum within full scale
+        // where the engine's own mix has its master limiter. Left to itself OpenAL limits
+        // only integer output, and a float device hands the overflow on to the system mixer.
+        attributes.insert(attributes.end(),
+                          {ALC_MONO_SOURCES, static_cast<ALCint>(kMaxSources), ALC_STEREO_SOURCES,
+                           32, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0});
         context = alcCreateContext(device, attributes.data());
         if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
             log::Warning("Audio: OpenAL could not make a context (error {:#x})",

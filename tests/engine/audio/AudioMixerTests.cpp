@@ -134,7 +134,9 @@ TEST_F(AudioTest, MasterPitchZeroHoldsPlaybackAndSilencesIt) {
     source->Play();
     Run(0.3);
     mixer->SetFloat("MasterPitch", 0.0f);
-    const size_t heldFrom = capture.samples.size() / 2;
+    // What played just before the hold reaches the capture after the mix's delay.
+    const size_t heldFrom =
+        capture.samples.size() / 2 + static_cast<size_t>(AudioSystem::kMixDelaySeconds * 48000);
     Run(2.0);
     EXPECT_TRUE(source->IsPlaying()) << "held, not paused";
     EXPECT_NEAR(source->GetTime(), 0.3f, 1e-4f);

@@ -73,9 +73,10 @@ TEST_F(AudioTest, PitchScalesFrequencyAndShortensTheSound) {
     source->Play();
     Run(1.0);
     // 1.5 times faster: 1500 Hz for 2/3 s, then silence.
+    const auto delay = static_cast<size_t>(AudioSystem::kMixDelaySeconds * 48000);
     EXPECT_NEAR(CrossingsPerSecond(capture.samples, 0, 48000, 0, 30000), 3000.0, 10.0);
-    EXPECT_GT(ChannelRms(capture.samples, 0, 31000, 32000), 0.5);
-    EXPECT_EQ(ChannelRms(capture.samples, 0, 32001), 0.0);
+    EXPECT_GT(ChannelRms(capture.samples, 0, 31000 + delay, 32000 + delay), 0.5);
+    EXPECT_EQ(ChannelRms(capture.samples, 0, 32001 + delay), 0.0);
 }
 
 TEST_F(AudioTest, SoundsAddUpAndOneShotsUseTheirScale) {
@@ -86,6 +87,33 @@ TEST_F(AudioTest, SoundsAddUpAndOneShotsUseTheirScale) {
     Run(0.5);
     // In phase: 0.5 + 0.25 of full scale.
     EXPECT_NEAR(ChannelRms(capture.samples, 1), 0.75 * std::sqrt(0.5), 2e-3);
+}
+
+float LargestSample(std::span<const float> samples, size_t first = 0, size_t last = SIZE_MAX) {
+    float largest = 0.0f;
+    for (size_t i = first; i < std::min(last, samples.size()); ++i) {
+        largest = std::max(largest, std::abs(samples[i]));
+    }
+    return largest;
+}
+
+// Three full-scale sounds in phase would reach three times full scale: the master bus holds
+// the sum within full scale, and lets go again once the loud part is over.
+TEST_F(AudioTest, TheMixNeverGoesBeyondFullScale) {
+    AudioSource* quiet = MakeSource(Tone(200.0f, 2.0f, 0.25f));
+    quiet->SetLoop(true);
+    quiet->Play();
+    Run(0.2);
+    for (int i = 0; i < 3; ++i) {
+        MakeSource(Tone(1000.0f, 0.3f))->Play();
+    }
+    Run(1.8);
+    const std::span<const float> mix = capture.samples;
+    EXPECT_LE(LargestSample(mix), 1.0f);
+    EXPECT_GT(LargestSample(mix, 2 * 9600, 2 * 24000), 0.95f) << "loud, not squashed quiet";
+    // Before the loud part and a second after it, the quiet tone is untouched.
+    EXPECT_NEAR(ChannelRms(mix, 0, 0, 9600), 0.25 * std::sqrt(0.5), 1e-3);
+    EXPECT_NEAR(ChannelRms(mix, 0, 72000, 96000), 0.25 * std::sqrt(0.5), 1e-3);
 }
 
 TEST(AudioRecordingTest, IsSampleExactAndTheSameEveryRun) {

@@ -190,6 +190,51 @@ TEST(ClipCatalogueTest, TheSameCatalogueMakesTheSameSamples) {
                             b->GetSamples().end()));
 }
 
+// A clip can be handed out before it is made (a start-up must not wait for the whole
+// catalogue); whoever loads it first makes it, and it is the clip Get gives.
+TEST(ClipCatalogueTest, RequestHandsOutTheClipUnmade) {
+    ClipLibrary library = ClipLibrary::BuiltIn();
+    const auto requested = library.Request("MenuMusic");
+    ASSERT_NE(requested, nullptr);
+    EXPECT_EQ(requested->GetLoadState(), AudioClip::LoadState::Unloaded);
+    EXPECT_EQ(library.Request("MenuMusic"), requested);
+    const auto tick = library.Request("Select");
+    EXPECT_EQ(library.Get("Select"), tick);
+    EXPECT_TRUE(tick->IsLoaded());
+    EXPECT_EQ(requested->GetLoadState(), AudioClip::LoadState::Unloaded) << "only what was asked";
+    log::Capture logs;
+    EXPECT_EQ(library.Request("Nothing"), nullptr);
+    EXPECT_TRUE(logs.Contains(log::Level::Error, "no clip named 'Nothing'"));
+}
+
+// "rms" matches sounds by loudness: a steady tone and a short click of the same RMS have
+// very different peaks, and the peak level still caps a sound that would need more.
+TEST(ClipCatalogueTest, RmsLevelMatchesLoudnessUnderThePeakLimit) {
+    ClipLibrary library = ClipLibrary::FromJson(R"({"clips": {
+            "Tone": {"recipe": "chime", "notes": ["A5"], "decay": 1, "rms": -20},
+            "Click": {"recipe": "blip", "duration": 0.05, "rms": -20},
+            "Capped": {"recipe": "blip", "duration": 0.05, "rms": -3, "peak": -6}}})",
+                                                "test", nullptr);
+    const auto level = [](const AudioClip& clip) {
+        double sum = 0.0;
+        float peak = 0.0f;
+        for (const float s : clip.GetSamples()) {
+            sum += static_cast<double>(s) * s;
+            peak = std::max(peak, std::abs(s));
+        }
+        const double rms = std::sqrt(sum / static_cast<double>(clip.GetSamples().size()));
+        return std::pair(20.0 * std::log10(rms), 20.0 * std::log10(peak));
+    };
+    const auto [toneRms, tonePeak] = level(*library.Get("Tone"));
+    const auto [clickRms, clickPeak] = level(*library.Get("Click"));
+    EXPECT_NEAR(toneRms, -20.0, 0.05);
+    EXPECT_NEAR(clickRms, -20.0, 0.05);
+    EXPECT_GT(clickPeak - tonePeak, 3.0) << "the click needs a higher peak for the same RMS";
+    const auto [cappedRms, cappedPeak] = level(*library.Get("Capped"));
+    EXPECT_NEAR(cappedPeak, -6.0, 0.05);
+    EXPECT_LT(cappedRms, -6.0);
+}
+
 // A listener must tell the two themes apart: different tempo, key and lead, each long
 // enough not to repeat every few seconds.
 TEST(ClipCatalogueTest, MenuAndShopMusicAreDifferentPieces) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace engine::audio::testing {
 namespace {
 
@@ -98,6 +102,49 @@ TEST_F(OpenAlTest, FollowsPauseStopAndTheEnd) {
     looped->Stop();
     Listen(0.1);
     EXPECT_EQ(al->GetActiveSourceCount(), 0u);
+}
+
+// OpenAL mixes the sounds itself, so its output needs the same guard as the engine's mix:
+// three full-scale sounds in phase stay within full scale instead of overflowing the card.
+TEST_F(OpenAlTest, LoudSumsStayWithinFullScale) {
+    for (int i = 0; i < 3; ++i) {
+        AudioSource* source = MakeSource(Tone(1000.0f, 1.0f));
+        source->SetLoop(true);
+        source->Play();
+    }
+    const std::vector<float> out = Listen(0.5);
+    float largest = 0.0f;
+    for (const float s : out) {
+        largest = std::max(largest, std::abs(s));
+    }
+    EXPECT_LE(largest, 1.0f);
+    EXPECT_GT(largest, 0.9f);
+}
+
+// A sound waiting for its clip is not handed to OpenAL until the clip is there.
+TEST_F(OpenAlTest, ASoundWaitingForItsClipReachesOpenAlOnceLoaded) {
+    audio->SetBackgroundLoading(true);
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    const auto clip = AudioClip::CreateDeferred("slow", 48000, [released] {
+        released.wait();
+        const auto tone = Tone(1000.0f, 1.0f, 0.5f);
+        return AudioClip::Data{1, {tone->GetSamples().begin(), tone->GetSamples().end()}};
+    });
+    AudioSource* source = MakeSource(clip);
+    source->Play();
+    std::vector<float> out = Listen(0.1);
+    EXPECT_EQ(al->GetActiveSourceCount(), 0u);
+    EXPECT_EQ(ChannelRms(out, 0), 0.0);
+
+    go.set_value();
+    for (int i = 0; i < 5000 && !clip->IsLoaded(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(clip->IsLoaded());
+    out = Listen(0.2);
+    EXPECT_EQ(al->GetActiveSourceCount(), 2u);
+    EXPECT_NEAR(ChannelRms(out, 0), 0.5 * std::sqrt(0.5), 2e-3);
 }
 
 TEST_F(OpenAlTest, StereoClipsPlayBothChannels) {

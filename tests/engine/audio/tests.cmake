@@ -3,6 +3,7 @@ openmoto_test(engine_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/AudioMixerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioRenderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioSourceTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ClipLoadingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OpenAlDeviceTests.cpp
   DEPS engine_audio)
 

@@ -3,6 +3,8 @@
 // also written to music-change.wav in the test's build folder for listening and measuring,
 // with one file per loop on its own (the other muted) so that each fade can be measured.
 
+#include "ShippedClips.h"
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSink.h"
 #include "engine/audio/AudioSource.h"
@@ -51,10 +53,8 @@ double Rms(const std::vector<float>& stereo, size_t first, size_t last) {
     return last > first ? std::sqrt(sum / static_cast<double>((last - first) * 2)) : 0.0;
 }
 
-/// The shipped catalogue, made once for every test: synthesising the loops is the slow part.
 engine::audio::synth::ClipLibrary& Clips() {
-    static engine::audio::synth::ClipLibrary library = engine::audio::synth::ClipLibrary::BuiltIn();
-    return library;
+    return testing::ShippedClips();
 }
 
 TEST(ShippedSounds, EverySlotHasASynthesisedClipAndTheMusicLoopsLastHalfAMinute) {

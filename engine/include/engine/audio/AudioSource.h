@@ -15,6 +15,7 @@ class AudioSystem;
 /// Plays clips from its node: one main sound (Play) and any number of overlapping one-shots.
 /// A 3D source follows its node's world position. Playback runs in real time through the
 /// scene's AudioSystem service; without one, sources keep their state but time stands still.
+/// A clip still to be loaded is loaded by the AudioSystem and heard from its start once it is.
 class AudioSource : public Copyable<AudioSource> {
 public:
     enum class RolloffMode { Logarithmic, Linear };
@@ -91,7 +92,8 @@ private:
         float volumeScale = 1.0f;
         bool oneShot = false;
         bool paused = false;
-        bool fresh = true;  // not yet mixed: starts at its gain without a ramp
+        bool fresh = true;   // not yet mixed: starts at its gain without a ramp
+        bool ready = false;  // its clip is loaded; until then it waits at its start
         float lastGain[2] = {0.0f, 0.0f};
     };
 

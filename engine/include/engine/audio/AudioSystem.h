@@ -21,6 +21,8 @@ class AudioListener;
 class AudioMixer;
 class AudioSink;
 class AudioSource;
+class ClipLoader;
+class PeakLimiter;
 class WavFileWriter;
 
 /// The scene's audio service: keeps the playback of every AudioSource in step with real
@@ -28,10 +30,20 @@ class WavFileWriter;
 ///
 /// Time is the scene's unscaled time counted in output samples, so with a fixed frame
 /// length the playback (and any recording) is the same on every run and every machine.
-/// A sound started during a frame starts at that frame's time.
+/// A sound started during a frame starts at that frame's time. The master bus limits the
+/// mix to full scale, as the OpenAL device does with its own mix of the same sounds.
+///
+/// A sound whose clip is not loaded yet (AudioClip::CreateDeferred) has it loaded before it
+/// is first heard: here and now by default, which holds up that frame but keeps runs with a
+/// fixed frame length the same every time; or, with background loading, on the system's
+/// loader thread while the sound waits silent (it counts as playing and starts from the
+/// beginning once its clip is there).
 class AudioSystem final : public FrameSystem {
 public:
     static constexpr int kDefaultSampleRate = 48000;
+    /// Seconds by which the mix reaches recordings and sinks after the playback it comes
+    /// from: the master limiter looks that far ahead.
+    static constexpr double kMixDelaySeconds = 0.001;
 
     /// Joins `scene` as a frame system and as its AudioSystem service; leaves both when
     /// destroyed, which must happen before the scene goes. Sources still playing then fall
@@ -59,6 +71,14 @@ public:
     void StopRecording();
     /// Also gives the mix to `sink` (not owned; null removes it).
     void SetSink(AudioSink* sink) { mSink = sink; }
+
+    /// Whether clips still to be loaded are loaded on the loader thread (for real-time play)
+    /// rather than when a sound first needs them (the default, for repeatable runs).
+    bool GetBackgroundLoading() const { return mBackgroundLoading; }
+    void SetBackgroundLoading(bool background) { mBackgroundLoading = background; }
+    /// With background loading, queues `clip` on the loader thread so that it is ready
+    /// before a sound needs it; otherwise (and for a loaded clip) does nothing.
+    void LoadInBackground(const std::shared_ptr<const AudioClip>& clip);
 
     /// Plays everything up to the scene's current real time with the state as it stands.
     /// Sources and mixers call it before each change, so that a change applies from now on.
@@ -88,6 +108,10 @@ private:
     void AddListener(AudioListener& listener);
     void RemoveListener(AudioListener& listener);
     void NoteEnded(uint64_t id, bool finished) { mEnded.push_back({id, finished}); }
+    /// Marks the voices whose clips are loaded as ready to be heard, loading or queueing
+    /// the clips of the others; drops those whose clips failed.
+    void ResolveClips();
+    ClipLoader& Loader();
     int64_t NowInSamples() const;
     Listener CurrentListener() const;
     VoiceMix ComputeMix(const AudioSource& source, float volumeScale,
@@ -104,6 +128,9 @@ private:
     std::vector<AudioListener*> mListeners;
     std::vector<VoiceEnd> mEnded;
     std::vector<float> mMixBuffer;
+    std::unique_ptr<PeakLimiter> mLimiter;
+    bool mBackgroundLoading = false;
+    std::unique_ptr<ClipLoader> mLoader;
     std::unique_ptr<WavFileWriter> mRecorder;
     AudioSink* mSink = nullptr;
     int64_t mMixedUntil = 0;  // output samples

@@ -32,6 +32,51 @@ uint32_t HashName(std::string_view name) {
     return hash;
 }
 
+/// Makes a clip's samples from its catalogue entry. It may run on another thread than the
+/// one that owns the library, so it works on copies only.
+AudioClip::Data Build(const std::string& name, const Json& definition, Recipe recipe, bool loop,
+                      int sampleRate) {
+    ClipParams params(name, definition);
+    params.Text("recipe", "");
+    params.Text("description", "");
+    params.Flag("loop", false);
+    RenderContext context;
+    context.SampleRate = sampleRate;
+    context.Loop = loop;
+    context.Seed = static_cast<uint32_t>(
+        params.Integer("seed", static_cast<int>(HashName(name) & 0x7fffffff), 0, 0x7fffffff));
+    const float peak = params.Number("peak", -1.0f, -60.0f, 0.0f);
+    const bool matchRms = params.Has("rms");
+    const float rms = params.Number("rms", -18.0f, -60.0f, 0.0f);
+    const bool normalize = params.Flag("normalize", true);
+    RenderedClip rendered = recipe(params, context);
+
+    float largest = 0.0f;
+    double sumOfSquares = 0.0;
+    for (const float s : rendered.Samples) {
+        largest = std::max(largest, std::abs(s));
+        sumOfSquares += static_cast<double>(s) * s;
+    }
+    if (!std::isfinite(largest)) {
+        params.Warn("the recipe made invalid samples");
+    } else if (largest == 0.0f) {
+        params.Warn("the recipe made silence");
+    } else if (normalize || matchRms || largest > 1.0f) {
+        float scale = std::pow(10.0f, peak / 20.0f) / largest;
+        if (matchRms) {
+            // Sounds heard side by side are matched by loudness, which their peaks do not
+            // tell: a sine and a click with the same peak differ by 10 dB or more.
+            const auto current = static_cast<float>(
+                std::sqrt(sumOfSquares / static_cast<double>(rendered.Samples.size())));
+            scale = std::min(scale, std::pow(10.0f, rms / 20.0f) / current);
+        }
+        for (float& s : rendered.Samples) {
+            s *= scale;
+        }
+    }
+    return {rendered.Channels, std::move(rendered.Samples)};
+}
+
 }  // namespace
 
 struct ClipLibrary::Impl {
@@ -55,36 +100,16 @@ struct ClipLibrary::Impl {
         return nullptr;
     }
 
-    std::shared_ptr<const AudioClip> Build(Entry& entry) const {
-        ClipParams params(entry.name, entry.definition);
-        params.Text("recipe", "");
-        params.Text("description", "");
-        params.Flag("loop", false);
-        RenderContext context;
-        context.SampleRate = sampleRate;
-        context.Loop = entry.loop;
-        context.Seed = static_cast<uint32_t>(params.Integer(
-            "seed", static_cast<int>(HashName(entry.name) & 0x7fffffff), 0, 0x7fffffff));
-        const float peak = params.Number("peak", -1.0f, -60.0f, 0.0f);
-        const bool normalize = params.Flag("normalize", true);
-        RenderedClip rendered = entry.recipe(params, context);
-
-        float largest = 0.0f;
-        for (const float s : rendered.Samples) {
-            largest = std::max(largest, std::abs(s));
+    /// The entry's clip, handed out before it is made: whoever loads it first makes it.
+    std::shared_ptr<const AudioClip> Deferred(Entry& entry) const {
+        if (entry.clip == nullptr) {
+            entry.clip = AudioClip::CreateDeferred(
+                entry.name, sampleRate,
+                [name = entry.name, definition = entry.definition, recipe = entry.recipe,
+                 loop = entry.loop,
+                 rate = sampleRate] { return Build(name, definition, recipe, loop, rate); });
         }
-        if (!std::isfinite(largest)) {
-            params.Warn("the recipe made invalid samples");
-        } else if (largest == 0.0f) {
-            params.Warn("the recipe made silence");
-        } else if (normalize || largest > 1.0f) {
-            const float scale = std::pow(10.0f, peak / 20.0f) / largest;
-            for (float& s : rendered.Samples) {
-                s *= scale;
-            }
-        }
-        return AudioClip::Create(entry.name, sampleRate, rendered.Channels,
-                                 std::move(rendered.Samples));
+        return entry.clip;
     }
 };
 
@@ -207,10 +232,17 @@ std::shared_ptr<const AudioClip> ClipLibrary::Get(std::string_view name) {
         log::Error("Audio clips: no clip named '{}'", name);
         return nullptr;
     }
-    if (entry->clip == nullptr) {
-        entry->clip = mImpl->Build(*entry);
+    std::shared_ptr<const AudioClip> clip = mImpl->Deferred(*entry);
+    return clip->LoadAudioData() ? clip : nullptr;
+}
+
+std::shared_ptr<const AudioClip> ClipLibrary::Request(std::string_view name) {
+    Impl::Entry* entry = mImpl->Find(name);
+    if (entry == nullptr) {
+        log::Error("Audio clips: no clip named '{}'", name);
+        return nullptr;
     }
-    return entry->clip;
+    return mImpl->Deferred(*entry);
 }
 
 }  // namespace engine::audio::synth

@@ -21,9 +21,10 @@ namespace engine::audio::synth {
 ///
 /// Every entry may also give "loop" (built to repeat without a seam; default false),
 /// "seed" (default: from the name), "peak" (dBFS the clip is scaled to; default -1),
-/// "normalize" (false keeps the recipe's own level unless it would clip) and a free
-/// "description". Clips are made on first request and then shared; the same catalogue
-/// always makes the same samples.
+/// "rms" (dBFS of the clip's RMS level it is scaled to instead, its peak still held to
+/// "peak"; for sounds that must match in loudness), "normalize" (false keeps the recipe's
+/// own level unless it would clip) and a free "description". Clips are made once, when first
+/// needed, and then shared; the same catalogue always makes the same samples.
 class ClipLibrary {
 public:
     /// An empty library.
@@ -52,8 +53,13 @@ public:
     bool Has(std::string_view name) const;
     /// Whether the catalogue marks the clip as a loop.
     bool IsLoop(std::string_view name) const;
-    /// The clip, made on first request. Null (logged) for a name the catalogue lacks.
+    /// The clip, made now if it has not been (on this thread, or by waiting for the thread
+    /// making it). Null (logged) for a name the catalogue lacks or a clip that failed.
     std::shared_ptr<const AudioClip> Get(std::string_view name);
+    /// The clip without making it: a deferred clip (the same one every time, and the one
+    /// Get returns) that is made when first loaded, by a source playing it or ahead of that
+    /// (AudioSystem::LoadInBackground). Null (logged) for a name the catalogue lacks.
+    std::shared_ptr<const AudioClip> Request(std::string_view name);
 
 private:
     struct Impl;
