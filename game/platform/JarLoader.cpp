@@ -33,6 +33,12 @@ PlatformBridge* Bridge() {
     return link != nullptr ? link->GetBridge() : nullptr;
 }
 
+/// The companion code when it is bound to an activity, else null (the desktop answers).
+PlatformBridge* BoundBridge() {
+    PlatformBridge* bridge = Bridge();
+    return bridge != nullptr && bridge->HasActivityContext() ? bridge : nullptr;
+}
+
 void Trace(std::string_view call) {
     if (JarLoader::LoggingEnabled) {
         engine::log::Info("JarLoader: {} ({})", call, JarLoader::IsBound() ? "bound" : "desktop");
@@ -57,8 +63,7 @@ engine::Scene* JarLoader::GetBridgeScene() {
 }
 
 bool JarLoader::IsBound() {
-    PlatformBridge* bridge = Bridge();
-    return bridge != nullptr && bridge->HasActivityContext();
+    return BoundBridge() != nullptr;
 }
 
 bool JarLoader::HasJavaClass() {
@@ -92,8 +97,8 @@ void JarLoader::DoHapticFeedback(int Type) {
         return;
     }
     ++link->HapticRequestCount;
-    if (IsBound()) {
-        link->GetBridge()->HapticFeedback(Type);
+    if (PlatformBridge* bridge = BoundBridge()) {
+        bridge->HapticFeedback(Type);
     } else if (link->HapticsHook) {
         link->HapticsHook(Type);
     }
@@ -133,39 +138,45 @@ void JarLoader::CancelToastMessage() {
 std::string JarLoader::GetPackageList(std::string_view searchString) {
     GetInstance();
     Trace("GetPackageList");
-    return IsBound() ? Bridge()->GetPackageList(searchString) : std::string();
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetPackageList(searchString) : std::string();
 }
 
 int64_t JarLoader::GetAppInstallTimestamp() {
     GetInstance();
     Trace("GetAppInstallTimestamp");
-    return IsBound() ? Bridge()->GetInstallTimestamp() : -1;
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetInstallTimestamp() : -1;
 }
 
 int JarLoader::GetDensity() {
     GetInstance();
     Trace("GetDensity");
-    return IsBound() ? Bridge()->GetDensity() : engine::math::RoundToInt(ScreenDpi());
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetDensity() : engine::math::RoundToInt(ScreenDpi());
 }
 
 float JarLoader::GetXDPI() {
     GetInstance();
     Trace("GetXDPI");
-    return IsBound() ? Bridge()->GetXDPI()
-                     : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetXDPI()
+                             : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
 }
 
 float JarLoader::GetYDPI() {
     GetInstance();
     Trace("GetYDPI");
-    return IsBound() ? Bridge()->GetYDPI()
-                     : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetYDPI()
+                             : static_cast<float>(engine::math::RoundToInt(ScreenDpi()));
 }
 
 std::string JarLoader::GetSelfPackageName() {
     GetInstance();
     Trace("GetSelfPackageName");
-    return IsBound() ? Bridge()->GetSelfPackageName() : std::string("Unknown");
+    PlatformBridge* bridge = BoundBridge();
+    return bridge != nullptr ? bridge->GetSelfPackageName() : std::string("Unknown");
 }
 
 SystemToast* JarLoader::GetToastOverlay() {
