@@ -163,9 +163,32 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
     Vec3 v = FromBt(body.getLinearVelocity());
     Vec3 w = FromBt(body.getAngularVelocity());
     const bool gravityOn = component.GetUseGravity();
+    // Forces given for this step act through the substeps too, so that the suspension sees
+    // them; impulses arrive at once.
+    Vec3 pushAcceleration(0.0f);
+    Vec3 pushTorque(0.0f);
+    Vec3 pushAngularAcceleration(0.0f);
+    if (dynamic) {
+        auto& linear = record.linear;
+        auto& angular = record.angular;
+        const auto mode = [](ForceMode m) { return static_cast<size_t>(m); };
+        pushAcceleration =
+            linear[mode(ForceMode::Force)] / mass + linear[mode(ForceMode::Acceleration)];
+        v += (linear[mode(ForceMode::Impulse)] / mass + linear[mode(ForceMode::VelocityChange)]) *
+             linearFactor;
+        pushTorque = angular[mode(ForceMode::Force)];
+        pushAngularAcceleration = angular[mode(ForceMode::Acceleration)];
+        w += (Multiply(inverseInertia, angular[mode(ForceMode::Impulse)]) +
+              angular[mode(ForceMode::VelocityChange)]) *
+             angularFactor;
+        linear.fill(Vec3(0.0f));
+        angular.fill(Vec3(0.0f));
+    }
 
     for (int step = 0; step < substeps; ++step) {
         const bool last = step == substeps - 1;
+        Vec3 force(0.0f);
+        Vec3 torque(0.0f);
         for (WheelFrame& frame : frames) {
             WheelCollider& wheel = *frame.wheel;
             const WheelSettings& s = wheel.mSettings;
@@ -210,10 +233,11 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
             const Vec3 originVelocity = v + glm::cross(w, origin - center) - groundVelocity;
             const float jounceSpeed = glm::dot(originVelocity, n) / denominator;
             const JointSpring& spring = s.suspensionSpring;
-            const float force = std::max(0.0f, frame.sprungMass * alpha + spring.spring * jounce) +
-                                spring.damper * jounceSpeed;
+            const float suspension =
+                std::max(0.0f, frame.sprungMass * alpha + spring.spring * jounce) +
+                spring.damper * jounceSpeed;
             const float load =
-                glm::dot(n, -down * force - (gravity - down * alpha) * frame.sprungMass);
+                glm::dot(n, -down * suspension - (gravity - down * alpha) * frame.sprungMass);
             const float tyreLoad = std::max(0.0f, load);
 
             // Tyre: slips at the contact, relative to the ground it stands on.
@@ -239,11 +263,9 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
             const Vec3 restBase = origin + down * (2.0f * radius + frame.maxCompression);
             const Vec3 applyAt = restBase + up * s.forceAppPointDistance;
             const Vec3 total = n * load + along * longForce + side * latForce;
-            if (dynamic) {
-                v += total / mass * sub * linearFactor;
-                w += Multiply(inverseInertia, glm::cross(applyAt - center, total)) * sub *
-                     angularFactor;
-            }
+            // Every wheel of a substep reads the same state; the sums move the body after.
+            force += total;
+            torque += glm::cross(applyAt - center, total);
             if (frame.ground != nullptr && frame.ground->owner != nullptr &&
                 !frame.ground->owner->kinematic) {
                 frame.reaction -= total * sub;
@@ -272,8 +294,14 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
                 wheel.mHit = hit;
             }
         }
-        if (gravityOn && dynamic) {
-            v += gravity * sub * linearFactor;
+        if (dynamic) {
+            Vec3 push = force / mass + pushAcceleration;
+            if (gravityOn) {
+                push += gravity;
+            }
+            v += push * sub * linearFactor;
+            w += (Multiply(inverseInertia, torque + pushTorque) + pushAngularAcceleration) * sub *
+                 angularFactor;
         }
         center += v * sub;
         const float spin = glm::length(w);

@@ -1,4 +1,5 @@
 openmoto_test(engine_physics_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BodyTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WheelTests.cpp
   DEPS engine_physics)
