@@ -251,6 +251,18 @@ bool WorldImpl::ShouldPair(const ObjectTag& a, const ObjectTag& b) const {
 // ---------------------------------------------------------------------------------------
 // Joining and leaving
 
+// The nearest body in the world on `node` or above it; a disabled body is passed over.
+Rigidbody* WorldImpl::OwningBody(const Node& node) {
+    for (const Node* n = &node; n != nullptr; n = n->GetParent()) {
+        for (Rigidbody* body : n->GetComponents<Rigidbody>()) {
+            if (body->mRecord != nullptr) {
+                return body;
+            }
+        }
+    }
+    return nullptr;
+}
+
 BodyRecord* WorldImpl::FindBody(const Rigidbody& body) const {
     return body.mRecord;
 }
@@ -481,7 +493,7 @@ void WorldImpl::ResolveOwners() {
     mOwnersDirty = false;
     for (auto& collider : mColliders) {
         Collider& component = *collider->component;
-        Rigidbody* body = component.GetNode().GetComponentInParent<Rigidbody>();
+        Rigidbody* body = OwningBody(component.GetNode());
         BodyRecord* owner = body != nullptr ? body->mRecord : nullptr;
         const bool trigger = component.IsTrigger();
         const int layer = component.GetNode().GetLayer();
@@ -520,8 +532,8 @@ void WorldImpl::ResolveOwners() {
         body->wheels.clear();
     }
     for (WheelCollider* wheel : mWheels) {
-        Rigidbody* body = wheel->GetNode().GetComponentInParent<Rigidbody>();
-        wheel->mBody = body != nullptr && body->mRecord != nullptr ? body : nullptr;
+        Rigidbody* body = OwningBody(wheel->GetNode());
+        wheel->mBody = body;
         if (wheel->mBody != nullptr) {
             body->mRecord->wheels.push_back(wheel);
         }
@@ -581,7 +593,7 @@ void WorldImpl::BuildShape(ColliderRecord& collider) {
                              node.GetName());
                 return;
             }
-            Rigidbody* body = node.GetComponentInParent<Rigidbody>();
+            Rigidbody* body = OwningBody(node);
             const bool dynamic = body != nullptr && !body->IsKinematic();
             bool convex = meshCollider.IsConvex() || component.IsTrigger();
             if (!convex && dynamic) {

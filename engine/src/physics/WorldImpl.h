@@ -168,6 +168,8 @@ public:
     bool ContainsPoint(const ColliderRecord& collider, const btCollisionObject* object,
                        const Vec3& point, float radius) const;
 
+    static Rigidbody* OwningBody(const Node& node);
+
 private:
     void ResolveOwners();
     void BuildShape(ColliderRecord& collider);
