@@ -17,6 +17,7 @@
 #include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/GameUi.h"
+#include "game/vehicles/TestGround.h"
 
 namespace openmoto {
 namespace {
@@ -88,6 +89,7 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
 void RegisterGameScenes(engine::SceneLibrary& library) {
     library.Register("Start", BuildStartScene);
     library.Register(StartNotice::kNextScene, BuildGameScene);
+    TestGround::RegisterScenes(library);
 }
 
 }  // namespace openmoto

@@ -1,0 +1,112 @@
+#include "engine/core/Clock.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLibrary.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/core/GameScenes.h"
+#include "game/vehicles/TestGround.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace openmoto {
+namespace {
+
+using engine::Node;
+using engine::Vec3;
+
+class TestGroundScene : public testing::Test {
+protected:
+    TestGroundScene() { RegisterGameScenes(scene.GetSceneLibrary()); }
+    ~TestGroundScene() override { scene.Quit(); }
+
+    engine::ManualClock clock;
+    engine::Scene scene{&clock};
+};
+
+TEST_F(TestGroundScene, EveryViewIsRegisteredWithTheGamesScenes) {
+    for (const char* name :
+         {"TestGround", "TestGroundSide", "TestGroundOverview", "TestGroundLoop"}) {
+        EXPECT_TRUE(scene.GetSceneLibrary().Has(name)) << name;
+    }
+}
+
+TEST_F(TestGroundScene, LoadsWithTaggedSurfacesThatCollidersCanBeMadeFrom) {
+    ASSERT_TRUE(scene.LoadSceneNow("TestGround"));
+    const Node* surfaces = scene.FindNode("Surfaces");
+    ASSERT_NE(surfaces, nullptr);
+
+    struct Expected {
+        const char* name;
+        std::string_view tag;
+    };
+    const Expected expected[] = {
+        {"Grass", TestGround::kGrassTag},     {"Asphalt", TestGround::kStreetTag},
+        {"LoopRoad", TestGround::kStreetTag}, {"AccessRoad", TestGround::kStreetTag},
+        {"Kerb", TestGround::kStreetTag},     {"Ramp", TestGround::kStreetTag},
+        {"Bumps", TestGround::kStreetTag},    {"Wall", "Untagged"},
+    };
+    EXPECT_EQ(surfaces->GetChildCount(), std::size(expected));
+    for (const Expected& e : expected) {
+        const Node* node = surfaces->Find(e.name);
+        ASSERT_NE(node, nullptr) << e.name;
+        EXPECT_EQ(node->GetTag(), e.tag) << e.name;
+        const auto* renderer = node->GetComponent<engine::render::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr) << e.name;
+        ASSERT_NE(renderer->GetMesh(), nullptr) << e.name;
+        EXPECT_GT(renderer->GetMesh()->GetTriangleCount(), 0u) << e.name;
+    }
+    // Painted lines and scenery are only seen: nothing outside Surfaces carries a ground tag.
+    for (const Node* street : scene.FindNodesWithTag(TestGround::kStreetTag)) {
+        EXPECT_EQ(street->GetParent(), surfaces) << street->GetName();
+    }
+
+    ASSERT_EQ(scene.FindNodesWithTag("MainCamera").size(), 1u);
+    EXPECT_NE(scene.FindNodesWithTag("MainCamera")[0]->GetComponent<engine::render::Camera>(),
+              nullptr);
+}
+
+TEST_F(TestGroundScene, TheBikeStandsOnTheAsphalt) {
+    ASSERT_TRUE(scene.LoadSceneNow("TestGround"));
+    const Node* bike = scene.FindNode("Bike");
+    ASSERT_NE(bike, nullptr);
+    const Node* asphalt = scene.FindNode("Surfaces/Asphalt");
+    ASSERT_NE(asphalt, nullptr);
+    const engine::render::Bounds pad =
+        asphalt->GetComponent<engine::render::MeshRenderer>()->GetWorldBounds();
+    for (const char* wheel : {"AxleFront/WheelFront", "AxleBack/WheelBack"}) {
+        const Node* node = bike->Find(wheel);
+        ASSERT_NE(node, nullptr) << wheel;
+        const Vec3 contact = node->GetPosition() - Vec3(0.0f, 0.3f, 0.0f);
+        EXPECT_NEAR(contact.y, pad.max.y, 1e-4f) << wheel;
+        EXPECT_GT(contact.x, pad.min.x);
+        EXPECT_LT(contact.x, pad.max.x);
+        EXPECT_GT(contact.z, pad.min.z);
+        EXPECT_LT(contact.z, pad.max.z);
+    }
+}
+
+TEST(TestGroundLoop, IsAClosedKilometre) {
+    const std::vector<Vec3> line = TestGround::LoopCentreLine();
+    ASSERT_GT(line.size(), 8u);
+    EXPECT_EQ(line.front(), line.back());
+    float length = 0.0f;
+    float longestStep = 0.0f;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const float step = glm::length(line[i] - line[i - 1]);
+        EXPECT_GT(step, 0.01f) << "repeated point at " << i;
+        length += step;
+        longestStep = std::max(longestStep, step);
+    }
+    EXPECT_NEAR(length, 1000.0f, 5.0f);
+    EXPECT_LE(longestStep, 10.0f + 1e-3f);
+}
+
+}  // namespace
+}  // namespace openmoto

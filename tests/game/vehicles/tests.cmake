@@ -1,0 +1,5 @@
+openmoto_test(game_vehicles_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BikeModelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestGroundTests.cpp
+  DEPS game engine_render engine_core engine_log)
