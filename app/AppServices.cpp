@@ -9,6 +9,7 @@
 #include "engine/input/PlatformEvents.h"
 #include "engine/input/SdlInput.h"
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 
 namespace openmoto::app {
@@ -48,9 +49,11 @@ AppServices::AppServices(engine::Scene& scene, engine::input::PlatformEventHub& 
     if (!settings.audioOut.empty()) {
         mAudio->StartRecording(settings.audioOut);
     }
+    mPhysics = std::make_unique<engine::physics::PhysicsWorld>(scene);
 }
 
 AppServices::~AppServices() {
+    mPhysics.reset();
     mAudio.reset();
     mInjector.reset();
     mInput->SetBackend(nullptr);

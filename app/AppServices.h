@@ -11,6 +11,9 @@ class AudioSystem;
 namespace platform {
 class DataFolder;
 }
+namespace physics {
+class PhysicsWorld;
+}
 namespace input {
 class InputInjector;
 class InputService;
@@ -39,7 +42,7 @@ struct AppServiceSettings {
 };
 
 /// The engine services the game's scenes reach through Scene::GetService: input (with SDL's
-/// controllers when there is a window) and audio. They join the scene's frame on creation
+/// controllers when there is a window), audio and physics. They join the scene's frame on creation
 /// and leave it on destruction, so the services must go before the scene does.
 class AppServices {
 public:
@@ -54,6 +57,7 @@ public:
     /// Plays devices into the same hub a window would (scripted runs).
     engine::input::InputInjector& GetInjector() const { return *mInjector; }
     engine::audio::AudioSystem& GetAudio() const { return *mAudio; }
+    engine::physics::PhysicsWorld& GetPhysics() const { return *mPhysics; }
     /// SDL's controller backend; null in headless runs until OpenHeadlessSdlInput.
     engine::input::SdlInput* GetSdlInput() const { return mSdl.get(); }
     /// Starts SDL's controller systems in a run without a window (they then pump their own
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<engine::input::SdlInput> mSdl;
     std::unique_ptr<engine::input::InputInjector> mInjector;
     std::unique_ptr<engine::audio::AudioSystem> mAudio;
+    std::unique_ptr<engine::physics::PhysicsWorld> mPhysics;
 };
 
 }  // namespace openmoto::app

@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -87,6 +88,14 @@ Node* AddSurface(Node& surfaces, const char* name, std::string_view tag, std::sh
     if (!tag.empty()) {
         node->SetTag(std::string(tag));
     }
+    // The ground is ridden on exactly as it is drawn.
+    auto shape = std::make_shared<engine::physics::CollisionMesh>();
+    shape->vertices.reserve(mesh->vertices.size());
+    for (const engine::render::Vertex& vertex : mesh->vertices) {
+        shape->vertices.push_back(vertex.position);
+    }
+    shape->indices = mesh->indices;
+    node->AddComponent<engine::physics::MeshCollider>(std::move(shape));
     node->AddComponent<MeshRenderer>(std::move(mesh), std::move(material));
     return node;
 }

@@ -2,6 +2,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/GameScenes.h"
@@ -106,6 +107,30 @@ TEST(TestGroundLoop, IsAClosedKilometre) {
     }
     EXPECT_NEAR(length, 1000.0f, 5.0f);
     EXPECT_LE(longestStep, 10.0f + 1e-3f);
+}
+
+// Wheels and riders meet the ground through its colliders: a ray from above lands on the
+// surface drawn there, with that surface's tag.
+TEST_F(TestGroundScene, RaysDownLandOnTheTaggedSurfaces) {
+    engine::physics::PhysicsWorld physics(scene);
+    ASSERT_TRUE(scene.LoadSceneNow("TestGround"));
+    physics.SyncTransforms();
+
+    struct Case {
+        float x, z;
+        std::string_view tag;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, TestGround::kStreetTag},     // the pad, under the bike
+        {-60.0f, -60.0f, TestGround::kGrassTag},  // grass beyond the pad
+    };
+    for (const Case& c : cases) {
+        const auto hit = physics.Raycast(Vec3(c.x, 50.0f, c.z), Vec3(0.0f, -1.0f, 0.0f), 100.0f);
+        ASSERT_TRUE(hit.has_value()) << c.x << ", " << c.z;
+        ASSERT_NE(hit->node, nullptr);
+        EXPECT_EQ(hit->node->GetTag(), c.tag) << c.x << ", " << c.z;
+        EXPECT_GT(hit->normal.y, 0.9f);
+    }
 }
 
 }  // namespace

@@ -2,4 +2,4 @@ openmoto_test(game_vehicles_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BikeModelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TestGroundTests.cpp
-  DEPS game engine_render engine_core engine_log)
+  DEPS game engine_render engine_physics engine_core engine_log)
