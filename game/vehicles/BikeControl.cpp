@@ -4,6 +4,7 @@
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Assert.h"
+#include "engine/core/CloneMap.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Mathf.h"
@@ -102,6 +103,37 @@ bool BikeControl::IsGamePaused() {
 
 // ---------------------------------------------------------------------------------------
 // Creation
+
+BikeControl::BikeControl(const BikeControl& other)
+    : engine::Copyable<BikeControl>(other),
+      engine::physics::ContactListener(other),
+      BikeWheels(other.BikeWheels),
+      BikeSounds(other.BikeSounds),
+      BikeParticles(other.BikeParticles),
+      BikeSettings(other.BikeSettings),
+      EfficiencyTable(other.EfficiencyTable),
+      EfficiencyTableStep(other.EfficiencyTableStep),
+      MapSize(other.MapSize),
+      Hooks(other.Hooks) {}
+
+void BikeControl::OnCloned(const engine::CloneMap& map) {
+    ConnectWheel& wheels = BikeWheels.Wheels;
+    for (engine::Ref<Node>* node :
+         {&wheels.WheelFront, &wheels.WheelBack, &wheels.AxleFront, &wheels.AxleBack,
+          &BikeSettings.MainBody, &BikeSettings.BikeSteer}) {
+        *node = map.Remap(node->Get());
+    }
+    for (engine::Ref<AudioSource>* source :
+         {&BikeSounds.IdleEngine, &BikeSounds.LowEngine, &BikeSounds.HighEngine,
+          &BikeSounds.LowCrash, &BikeSounds.Nitro, &BikeSounds.SwitchGear, &BikeSounds.StingerSiren,
+          &BikeSounds.WailSiren, &BikeSounds.YelpSiren}) {
+        *source = map.Remap(source->Get());
+    }
+    // The effect template usually lives outside the bike and stays shared.
+    BikeParticles.BrakeParticlePrefab = map.Remap(BikeParticles.BrakeParticlePrefab.Get());
+    BikeParticles.ShiftParticle1 = map.Remap(BikeParticles.ShiftParticle1.Get());
+    BikeParticles.ShiftParticle2 = map.Remap(BikeParticles.ShiftParticle2.Get());
+}
 
 float BikeControl::FixDegrees(float angle) {
     if (!std::isfinite(angle)) {

@@ -119,7 +119,10 @@ public:
     BikeStandIns StandIns;
 
     BikeControl() = default;
-    BikeControl(const BikeControl& other) = default;
+    /// Copies the scene data and tuning; the copy starts with no wheels and no wheel
+    /// effects, which it makes when it wakes. Copy bikes from a template that has not woken:
+    /// a woken bike's subtree already holds its wheel objects.
+    BikeControl(const BikeControl& other);
 
     bool Grounded() const { return mGrounded; }
     bool Crashed() const { return mCrashed; }
@@ -156,6 +159,7 @@ public:
     /// throttle cut.
     float DriveTorque(float motorRPM, float baseTorque, float gearRatio) const;
 
+    void OnCloned(const engine::CloneMap& map) override;
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;

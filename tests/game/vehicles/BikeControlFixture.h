@@ -24,45 +24,57 @@ namespace openmoto::testing {
 /// BikeControl whose controls come from `input`; each frame is one physics step of 0.02 s.
 class BikeControlTest : public ::testing::Test {
 public:
+    using Node = engine::Node;
+
     static constexpr float kStep = 0.02f;
     static constexpr float kRideHeight = 0.4f;
     // Heavy against the 1000 kg wheels, whose spin inertia the body has to carry.
     static constexpr float kBodyMass = 1000.0f;
 
-    /// Builds the bike; `tune` may change its settings before it wakes.
+    /// Builds the street and the bike; `tune` may change its settings before it wakes.
     void Build(const std::function<void(BikeControl&)>& tune = {}) {
-        Node* ground = scene.CreateNode("Street");
-        ground->SetTag("street");
-        ground->AddComponent<engine::physics::MeshCollider>(StreetMesh());
-
+        BuildStreet();
         bike = scene.CreateNode("Bike");
         bike->SetActive(false);
         bike->SetPosition(engine::Vec3(0.0f, kRideHeight, 0.0f));
-        Node* mainBody = scene.CreateNode("MainBody", bike);
+        control = BuildRig(*bike, tune);
+        body = bike->GetComponent<engine::physics::Rigidbody>();
+        bike->SetActive(true);
+    }
+
+    void BuildStreet() {
+        Node* ground = scene.CreateNode("Street");
+        ground->SetTag("street");
+        ground->AddComponent<engine::physics::MeshCollider>(StreetMesh());
+    }
+
+    /// The bike's nodes, body and controller under `root`, which must not be awake yet.
+    BikeControl* BuildRig(Node& root, const std::function<void(BikeControl&)>& tune = {}) {
+        Node* mainBody = scene.CreateNode("MainBody", &root);
         Node* shell = scene.CreateNode("Shell", mainBody);
         shell->SetLocalPosition(engine::Vec3(0.0f, 0.45f, 0.0f));
         shell->AddComponent<engine::physics::BoxCollider>(engine::Vec3(0.3f, 0.5f, 1.4f));
         Node* steer = scene.CreateNode("BikeSteer", mainBody);
         steer->SetLocalPosition(engine::Vec3(0.0f, 0.7f, 0.6f));
-        Node* axleFront = scene.CreateNode("AxleFront", bike);
+        Node* axleFront = scene.CreateNode("AxleFront", &root);
         axleFront->SetLocalPosition(engine::Vec3(0.0f, 0.0f, 0.7f));
         Node* wheelFront = scene.CreateNode("WheelFront", axleFront);
-        Node* axleBack = scene.CreateNode("AxleBack", bike);
+        Node* axleBack = scene.CreateNode("AxleBack", &root);
         axleBack->SetLocalPosition(engine::Vec3(0.0f, 0.0f, -0.7f));
         Node* wheelBack = scene.CreateNode("WheelBack", axleBack);
 
         engine::physics::RigidbodySettings settings;
         settings.mass = kBodyMass;
-        body = bike->AddComponent<engine::physics::Rigidbody>(settings);
-        control = bike->AddComponent<BikeControl>();
-        control->BikeWheels.Wheels = {wheelFront, wheelBack, axleFront, axleBack};
-        control->BikeSettings.MainBody = mainBody;
-        control->BikeSettings.BikeSteer = steer;
-        control->Hooks.ReadInputs = [this] { return input; };
+        root.AddComponent<engine::physics::Rigidbody>(settings);
+        auto* rig = root.AddComponent<BikeControl>();
+        rig->BikeWheels.Wheels = {wheelFront, wheelBack, axleFront, axleBack};
+        rig->BikeSettings.MainBody = mainBody;
+        rig->BikeSettings.BikeSteer = steer;
+        rig->Hooks.ReadInputs = [this] { return input; };
         if (tune) {
-            tune(*control);
+            tune(*rig);
         }
-        bike->SetActive(true);
+        return rig;
     }
 
     /// A flat road 200 m wide from z = -2 km to 18 km, in 100 m tiles (a single huge box
@@ -117,8 +129,6 @@ public:
     engine::physics::WheelCollider& RearWheel() { return *control->Wheels[1].Collider; }
     /// m/s along the bike's heading; negative while rolling backwards.
     float ForwardVelocity() const { return glm::dot(body->GetVelocity(), bike->GetForward()); }
-
-    using Node = engine::Node;
 
     engine::ManualClock clock;
     engine::Scene scene{&clock};

@@ -149,6 +149,31 @@ TEST_F(BikeControlTest, ShiftLockHoldsASecondAfterAnUpShiftAndATenthAfterADownSh
     EXPECT_EQ(control->CurrentGear(), 0);
 }
 
+TEST_F(BikeControlTest, ACopyOfATemplateRidesOnItsOwnNodes) {
+    BuildStreet();
+    Node* original = scene.CreateTemplate("BikeTemplate");
+    BuildRig(*original);
+    Node* copy = scene.Instantiate(*original, Vec3(0.0f, kRideHeight, 0.0f),
+                                   engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    control = copy->GetComponent<BikeControl>();
+    bike = copy;
+    body = copy->GetComponent<engine::physics::Rigidbody>();
+    ASSERT_NE(control, nullptr);
+    for (Node* node :
+         {control->BikeWheels.Wheels.WheelFront.Get(), control->BikeWheels.Wheels.AxleBack.Get(),
+          control->BikeSettings.MainBody.Get(), control->BikeSettings.BikeSteer.Get()}) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->IsChildOf(*copy)) << node->GetName();
+    }
+    ASSERT_EQ(control->Wheels.size(), 2u);
+    EXPECT_EQ(control->Wheels[0].Collider->GetNode().GetParent(), copy);
+    EXPECT_TRUE(original->GetComponent<BikeControl>()->Wheels.empty()) << "the template sleeps";
+    input.Acceleration = 1.0f;
+    Run(2.0f);
+    EXPECT_TRUE(control->Grounded());
+    EXPECT_GT(ForwardVelocity(), 1.0f);
+}
+
 struct WrapCase {
     const char* name;
     float x;
