@@ -346,5 +346,45 @@ TEST_F(BikeControlTest, NitroArmsFromTheChargeAndBurnsAboveFiftyInSecond) {
     EXPECT_FLOAT_EQ(control->CurTorque(), control->BikeSettings.ShiftPower);
 }
 
+/// One world for the replay below.
+struct ReplayRig : BikeControlTest {
+    void TestBody() override {}
+
+    /// A scripted ride: throttle, a weave, a wheelie, a power slide and a stop.
+    std::vector<float> Ride() {
+        Build();
+        std::vector<float> trace;
+        for (int frame = 0; frame < 900; ++frame) {
+            const float t = static_cast<float>(frame) * kStep;
+            input = {};
+            input.Acceleration = t < 12.0f ? 1.0f : -1.0f;
+            input.Horizontal = (t > 4.0f && t < 8.0f) ? 0.3f * std::sin(t * 2.0f) : 0.0f;
+            input.Vertical = (t > 8.0f && t < 9.0f) ? 1.0f : 0.0f;
+            if (t > 12.0f && t < 13.0f) {
+                input.Horizontal = 0.5f;
+            }
+            Frame();
+            if (frame % 50 == 0) {
+                const Vec3 p = bike->GetPosition();
+                trace.insert(trace.end(), {p.x, p.y, p.z, control->Speed(), control->MotorRPM(),
+                                           static_cast<float>(control->CurrentGear())});
+            }
+        }
+        return trace;
+    }
+};
+
+TEST(BikeControlReplayTest, TheSameInputsRideTheSameWay) {
+    ReplayRig first;
+    ReplayRig second;
+    const std::vector<float> a = first.Ride();
+    const std::vector<float> b = second.Ride();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i], b[i]) << "sample " << i;
+    }
+    EXPECT_GT(a[a.size() - 4], 20.0f) << "the ride went somewhere";
+}
+
 }  // namespace
 }  // namespace openmoto::testing
