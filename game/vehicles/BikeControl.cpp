@@ -97,6 +97,11 @@ void BikeControl::CallSeamlessTeleport(const Vec3& offset) {
     StandIns.Teleports.push_back(offset);
 }
 
+bool BikeControl::IsWheelGrounded(size_t index) const {
+    const WheelCollider* collider = index < Wheels.size() ? Wheels[index].Collider.Get() : nullptr;
+    return collider != nullptr && collider->IsGrounded();
+}
+
 bool BikeControl::IsGamePaused() {
     return GameManager::Instance != nullptr && GameManager::Instance->IsPaused;
 }
@@ -192,11 +197,15 @@ void BikeControl::Awake() {
 
     const WheelSetting& setting = BikeWheels.Setting;
     for (WheelComponent& wheel : Wheels) {
-        Node& node = wheel.Collider->GetNode();
+        WheelCollider* physics = wheel.Collider.Get();
+        if (physics == nullptr) {
+            continue;
+        }
+        WheelCollider& collider = *physics;
+        Node& node = collider.GetNode();
         const Vec3 local = node.GetLocalPosition();
         node.SetLocalPosition(Vec3(0.0f, local.y, local.z));
 
-        WheelCollider& collider = *wheel.Collider;
         collider.SetSuspensionDistance(setting.Distance);
         engine::physics::JointSpring spring = collider.GetSuspensionSpring();
         spring.spring = BikeSettings.Springs;
@@ -258,8 +267,10 @@ void BikeControl::Update() {
         MotorRotation, mSteer2 * s.MaxTurn * math::Clamp(mSpeed / 100.0f, 0.0f, 1.0f), dt * 5.0f);
 
     if (Node* steer = s.BikeSteer.Get(); steer != nullptr && !Wheels.empty()) {
-        steer->SetLocalRotation(SteerRotation *
-                                math::Euler(0.0f, Wheels[0].Collider->GetSteerAngle(), 0.0f));
+        if (const WheelCollider* front = Wheels[0].Collider.Get()) {
+            steer->SetLocalRotation(SteerRotation *
+                                    math::Euler(0.0f, front->GetSteerAngle(), 0.0f));
+        }
     }
 
     mUsingNitro = false;
@@ -568,7 +579,11 @@ void BikeControl::FixedUpdate() {
     int driveCount = 0;
     for (size_t i = 0; i < Wheels.size(); ++i) {
         WheelComponent& wheel = Wheels[i];
-        WheelCollider& collider = *wheel.Collider;
+        WheelCollider* physics = wheel.Collider.Get();
+        if (physics == nullptr) {
+            continue;
+        }
+        WheelCollider& collider = *physics;
         const bool rear = i == 1;
 
         // Keep the suspension vertical whatever the lean, but keep the heading.
@@ -670,7 +685,7 @@ void BikeControl::FixedUpdate() {
                 local.y = wheel.StartPos.y - BikeWheels.Setting.Distance;
                 axle->SetLocalPosition(local);
             }
-            if (!Wheels[0].Collider->IsGrounded() && !Wheels[1].Collider->IsGrounded()) {
+            if (!IsWheelGrounded(0) && !IsWheelGrounded(1)) {
                 body->SetCenterOfMass(kAirborneCenterOfMass);
                 body->SetAngularDrag(1.0f);
                 body->AddForce(Vec3(0.0f, kAirborneDownforce, 0.0f));
@@ -686,7 +701,11 @@ void BikeControl::FixedUpdate() {
     const float torque = DriveTorque(mMotorRPM, mCurTorque, ratio);
 
     for (WheelComponent& wheel : Wheels) {
-        WheelCollider& collider = *wheel.Collider;
+        WheelCollider* physics = wheel.Collider.Get();
+        if (physics == nullptr) {
+            continue;
+        }
+        WheelCollider& collider = *physics;
         if (wheel.Drive) {
             if (std::abs(collider.GetRpm()) > std::abs(WantedRPM)) {
                 collider.SetMotorTorque(0.0f);
@@ -708,10 +727,14 @@ void BikeControl::FixedUpdate() {
 void BikeControl::RunWheelEffects(size_t index, WheelComponent& wheel, const WheelHit& hit,
                                   float dt) {
     Node& bike = GetNode();
+    const Node* prefab = BikeParticles.BrakeParticlePrefab.Get();
+    const Node* model = wheel.Wheel.Get();
+    if (prefab == nullptr || model == nullptr) {
+        return;
+    }
     if (!ActiveParticles[index]) {
         Node* effect =
-            GetScene().Instantiate(*BikeParticles.BrakeParticlePrefab, wheel.Wheel->GetPosition(),
-                                   Quat(1.0f, 0.0f, 0.0f, 0.0f));
+            GetScene().Instantiate(*prefab, model->GetPosition(), Quat(1.0f, 0.0f, 0.0f, 0.0f));
         effect->SetName("WheelParticle");
         effect->SetParent(&bike);
         auto* source = effect->AddComponent<AudioSource>();
@@ -725,8 +748,9 @@ void BikeControl::RunWheelEffects(size_t index, WheelComponent& wheel, const Whe
         ActiveParticles[index] = effect;
     }
     Node* effect = ActiveParticles[index].Get();
-    auto* particles = effect->GetComponent<engine::render::ParticleEmitter>();
-    auto* audio = effect->GetComponent<AudioSource>();
+    auto* particles =
+        effect != nullptr ? effect->GetComponent<engine::render::ParticleEmitter>() : nullptr;
+    auto* audio = effect != nullptr ? effect->GetComponent<AudioSource>() : nullptr;
     if (particles == nullptr || audio == nullptr) {
         return;
     }

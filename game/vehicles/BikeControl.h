@@ -170,6 +170,7 @@ private:
     void CallDoCrash();
     void CallSeamlessTeleport(const engine::Vec3& offset);
     static bool IsGamePaused();
+    bool IsWheelGrounded(size_t index) const;
 
     void WrapAtMapEdge();
     void RunGearbox();
