@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "game/vehicles/ModelShapes.h"
 #include "game/vehicles/SurfaceTextures.h"
+#include "game/vehicles/TestRide.h"
 
 #include <algorithm>
 #include <glm/common.hpp>
@@ -434,6 +435,7 @@ TestGround TestGround::Build(Node& root, View view) {
     lens->SetNearClipPlane(0.1f);
     lens->SetFarClipPlane(900.0f);
     ground.Camera = camera;
+    MakeBikeRideable(root, ground.Bike, view == View::Riding ? camera : nullptr);
     return ground;
 }
 

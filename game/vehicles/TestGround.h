@@ -34,8 +34,9 @@ public:
     engine::Ref<engine::Node> Camera;
     BikeModel Bike;
 
-    /// Builds the ground, the sky and sun, a bike on the pad facing +Z at the origin, and
-    /// the camera, all under `root`.
+    /// Builds the ground with its colliders, the sky and sun, a rideable bike on the pad
+    /// facing +Z at the origin, and the camera (following the bike in the riding view), all
+    /// under `root`.
     static TestGround Build(engine::Node& root, View view = View::Riding);
 
     /// The loop road's centre line, closed (the last point repeats the first), metres.

@@ -73,10 +73,17 @@ TEST_F(TestGroundScene, LoadsWithTaggedSurfacesThatCollidersCanBeMadeFrom) {
               nullptr);
 }
 
+// Dropped onto its wheels, the bike settles on the pad, upright.
 TEST_F(TestGroundScene, TheBikeStandsOnTheAsphalt) {
+    engine::physics::PhysicsWorld physics(scene);
     ASSERT_TRUE(scene.LoadSceneNow("TestGround"));
+    for (int frame = 0; frame < 100; ++frame) {
+        clock.Advance(0.02);
+        scene.RunFrame();
+    }
     const Node* bike = scene.FindNode("Bike");
     ASSERT_NE(bike, nullptr);
+    EXPECT_GT(bike->GetUp().y, 0.99f);
     const Node* asphalt = scene.FindNode("Surfaces/Asphalt");
     ASSERT_NE(asphalt, nullptr);
     const engine::render::Bounds pad =
@@ -85,7 +92,7 @@ TEST_F(TestGroundScene, TheBikeStandsOnTheAsphalt) {
         const Node* node = bike->Find(wheel);
         ASSERT_NE(node, nullptr) << wheel;
         const Vec3 contact = node->GetPosition() - Vec3(0.0f, 0.3f, 0.0f);
-        EXPECT_NEAR(contact.y, pad.max.y, 1e-4f) << wheel;
+        EXPECT_NEAR(contact.y, pad.max.y, 0.05f) << wheel;
         EXPECT_GT(contact.x, pad.min.x);
         EXPECT_LT(contact.x, pad.max.x);
         EXPECT_GT(contact.z, pad.min.z);
@@ -121,14 +128,14 @@ TEST_F(TestGroundScene, RaysDownLandOnTheTaggedSurfaces) {
         std::string_view tag;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, TestGround::kStreetTag},     // the pad, under the bike
+        {5.0f, -15.0f, TestGround::kStreetTag},   // the pad, behind the bike
         {-60.0f, -60.0f, TestGround::kGrassTag},  // grass beyond the pad
     };
     for (const Case& c : cases) {
         const auto hit = physics.Raycast(Vec3(c.x, 50.0f, c.z), Vec3(0.0f, -1.0f, 0.0f), 100.0f);
         ASSERT_TRUE(hit.has_value()) << c.x << ", " << c.z;
         ASSERT_NE(hit->node, nullptr);
-        EXPECT_EQ(hit->node->GetTag(), c.tag) << c.x << ", " << c.z;
+        EXPECT_EQ(hit->node->GetTag(), c.tag) << c.x << ", " << c.z << ": " << hit->node->GetName();
         EXPECT_GT(hit->normal.y, 0.9f);
     }
 }
