@@ -149,6 +149,8 @@ def main():
     declared = read_links(os.path.abspath(args.build_dir))
     links = {name: declared.get(name, set()) & ours for name in ours}
 
+    reach = {name: closure(links, name) for name in links}
+
     problems = []
     cycle = find_cycle({name: links[name] & libraries for name in libraries})
     if cycle:
@@ -219,7 +221,7 @@ def main():
                 if (not to_owner or to_owner not in libraries or user == to_owner
                         or user not in links):
                     continue
-                if to_owner in closure(links, user):
+                if to_owner in reach[user]:
                     continue
                 edge = (user, to_owner, path, target_path)
                 if edge not in seen_edges:

@@ -1,6 +1,7 @@
 #include "game/persistence/SaveInspector.h"
 
 #include "engine/log/Log.h"
+#include "engine/platform/DataFolder.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
@@ -202,7 +203,7 @@ SaveInspection InspectSaveSlots(const engine::platform::PreferenceStore& store,
 std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dataFolder,
                                                 const SaveSettings& settings) {
     namespace fs = std::filesystem;
-    const fs::path original = dataFolder / kPreferenceFileName;
+    const fs::path original = dataFolder / engine::platform::DataFolder::kPreferenceFileName;
     std::error_code error;
     if (!fs::is_regular_file(original, error)) {
         engine::log::Error("No preference store at {}", original.string());
@@ -214,7 +215,7 @@ std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dat
         return std::nullopt;
     }
     // The write-ahead log holds the latest commits; the shared-memory index is rebuilt.
-    const fs::path copy = folder.Path() / kPreferenceFileName;
+    const fs::path copy = folder.Path() / engine::platform::DataFolder::kPreferenceFileName;
     for (const char* suffix : {"", "-wal"}) {
         fs::path from = original;
         from += suffix;
@@ -238,8 +239,8 @@ std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dat
     }
     // A damaged database is moved aside on opening; here that only happened to the copy.
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path(), error)) {
-        if (entry.path().filename().string().starts_with(std::string(kPreferenceFileName) +
-                                                         ".corrupt")) {
+        if (entry.path().filename().string().starts_with(
+                std::string(engine::platform::DataFolder::kPreferenceFileName) + ".corrupt")) {
             engine::log::Error("The preference store {} is damaged", original.string());
             return std::nullopt;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/platform/DataFolder.h"
 #include "game/persistence/SaveRecords.h"
 #include "game/persistence/SaveSettings.h"
 
@@ -8,7 +7,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 namespace engine::platform {
 class PreferenceStore;
@@ -38,9 +36,5 @@ SaveInspection InspectSaveSlots(const engine::platform::PreferenceStore& store,
 /// stay exactly as they are. nullopt, logged, when there is no store or it cannot be read.
 std::optional<SaveInspection> InspectDataFolder(const std::filesystem::path& dataFolder,
                                                 const SaveSettings& settings);
-
-/// The file name of the preference store in a data folder.
-inline constexpr std::string_view kPreferenceFileName =
-    engine::platform::DataFolder::kPreferenceFileName;
 
 }  // namespace openmoto

@@ -58,6 +58,22 @@ std::optional<Vec3> TriangleNormal(const ColliderRecord& collider, const btColli
     return FromBt(ShapeTransform(collider, object).getBasis() * local.normalized());
 }
 
+/// The broadphase's cheap first cut of a query: objects that are ours, not the ignored body,
+/// and a body with some collider on a wanted layer. Each collider is still checked on its
+/// own (PassesQuery) when it is hit.
+bool MayPassQuery(const btBroadphaseProxy* proxy, const WorldImpl::QueryFilter& filter) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+    if (tag == nullptr) {
+        return false;
+    }
+    if (tag->body == nullptr) {
+        return true;
+    }
+    return tag->body != filter.ignoreBody &&
+           (tag->body->layerBits & static_cast<uint32_t>(filter.layerMask)) != 0;
+}
+
 class RayCallback : public btCollisionWorld::RayResultCallback {
 public:
     RayCallback(const WorldImpl& world, const WorldImpl::QueryFilter& filter, const Vec3& origin)
@@ -66,16 +82,7 @@ public:
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
-        if (tag == nullptr) {
-            return false;
-        }
-        if (tag->body != nullptr) {
-            return tag->body != mFilter.ignoreBody &&
-                   (tag->body->layerBits & static_cast<uint32_t>(mFilter.layerMask)) != 0;
-        }
-        return tag->collider->owner != mFilter.ignoreBody || mFilter.ignoreBody == nullptr;
+        return MayPassQuery(proxy, mFilter);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
@@ -118,15 +125,7 @@ public:
         : mWorld(world), mFilter(filter), mOrigin(origin), mDirection(direction), mRadius(radius) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
-        if (tag == nullptr) {
-            return false;
-        }
-        if (tag->body != nullptr) {
-            return (tag->body->layerBits & static_cast<uint32_t>(mFilter.layerMask)) != 0;
-        }
-        return true;
+        return MayPassQuery(proxy, mFilter);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,

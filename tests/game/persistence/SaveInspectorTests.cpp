@@ -3,6 +3,7 @@
 #include "TestBytes.h"
 
 #include "engine/log/Log.h"
+#include "engine/platform/DataFolder.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "game/persistence/SaveDataManager.h"
@@ -116,7 +117,8 @@ TEST(SaveInspectorTest, SaveToolPrintsADamagedSlotAndExitsWithTwo) {
     TempFolder root;
     const fs::path folder = root.Path() / "data\xfe";
     {
-        auto store = engine::platform::SqlitePreferenceStore::Open(folder / kPreferenceFileName);
+        auto store = engine::platform::SqlitePreferenceStore::Open(
+            folder / engine::platform::DataFolder::kPreferenceFileName);
         ASSERT_NE(store, nullptr);
         ASSERT_TRUE(store->SetString("SavedData_VehicleData", SlotWithInvalidUtf8InAMemberName()));
     }
@@ -140,7 +142,7 @@ TEST(SaveInspectorTest, SaveToolPrintsADamagedSlotAndExitsWithTwo) {
 
 TEST(SaveInspectorTest, ReadsADataFolderWithoutChangingIt) {
     TempFolder folder;
-    fs::path file = folder.Path() / kPreferenceFileName;
+    fs::path file = folder.Path() / engine::platform::DataFolder::kPreferenceFileName;
     std::unique_ptr<engine::platform::SqlitePreferenceStore> store =
         engine::platform::SqlitePreferenceStore::Open(file);
     ASSERT_NE(store, nullptr);
@@ -171,7 +173,8 @@ TEST(SaveInspectorTest, AMissingOrDamagedStoreIsReportedAndLeftAsItIs) {
     EXPECT_TRUE(Snapshot(folder.Path()).empty()) << "nothing created";
 
     {
-        std::ofstream garbage(folder.Path() / kPreferenceFileName, std::ios::binary);
+        std::ofstream garbage(folder.Path() / engine::platform::DataFolder::kPreferenceFileName,
+                              std::ios::binary);
         garbage << std::string(4096, 'x');
     }
     std::map<std::string, std::string> before = Snapshot(folder.Path());
