@@ -14,6 +14,7 @@
 #include "game/platform/OpenUrl.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
+#include "game/vehicles/BikeControl.h"
 
 #include <string>
 
@@ -466,6 +467,19 @@ void GameManager::HandleShortcuts() {
         } else {
             engine::log::Info("Next siren asked for; there is no vehicle to switch it yet");
         }
+    }
+}
+
+void GameManager::SeamlessTeleport(const engine::Vec3& MovementAmount) {
+    // Until the roster names the active vehicle, the rider's bike is the scene's one bike.
+    // Moving its node is enough: the physics world takes a moved node over as a teleport
+    // that keeps the body's velocity, and the wheels and rider ride on child nodes.
+    if (BikeControl* bike = GetNode().GetScene().FindFirstActive<BikeControl>()) {
+        engine::Node& node = bike->GetNode();
+        node.SetPosition(node.GetPosition() + MovementAmount);
+    }
+    if (CameraSeamlessTeleport) {
+        CameraSeamlessTeleport(MovementAmount);
     }
 }
 

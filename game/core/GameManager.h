@@ -61,6 +61,9 @@ public:
         std::function<void()> NextSiren;        ///< VehicleManager.NextSiren
     };
     ShortcutHooks Shortcuts;
+    /// CameraManager.SeamlessTeleport until the camera manager exists: the camera jumps
+    /// with the vehicle. Empty leaves the camera to find its vehicle again.
+    std::function<void(const engine::Vec3& movement)> CameraSeamlessTeleport;
 
     // State; none of it is saved.
 
@@ -123,6 +126,9 @@ public:
     void NoMissionSelectAfterAsked();
     /// Undoes a level; the caller chooses the next screen.
     void CleanupLevel();
+    /// The wrap at the map's edge: moves the active vehicle by `MovementAmount` (metres)
+    /// without disturbing its motion, and the camera with it.
+    void SeamlessTeleport(const engine::Vec3& MovementAmount);
 
     void Awake() override;
     void Start() override;

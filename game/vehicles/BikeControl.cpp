@@ -94,6 +94,10 @@ void BikeControl::CallSeamlessTeleport(const Vec3& offset) {
         Hooks.SeamlessTeleport(offset);
         return;
     }
+    if (GameManager::Instance != nullptr) {
+        GameManager::Instance->SeamlessTeleport(offset);
+        return;
+    }
     StandIns.Teleports.push_back(offset);
 }
 

@@ -47,7 +47,8 @@ public:
         std::function<Inputs()> ReadInputs;
         /// BikeAnimation.DoCrash of the rider.
         std::function<void()> DoCrash;
-        /// GameManager.SeamlessTeleport: moves the bike and the camera by the offset.
+        /// The wrap at the map's edge; empty asks GameManager::Instance (which moves the bike
+        /// and the camera by the offset), and without one the stand-in records the offset.
         std::function<void(const engine::Vec3& offset)> SeamlessTeleport;
     };
 

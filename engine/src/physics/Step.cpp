@@ -280,6 +280,14 @@ void WorldImpl::Interpolate() {
         if (mode == RigidbodySettings::Interpolation::None || !record->hasWrittenPose) {
             continue;
         }
+        Node& node = record->component->GetNode();
+        if (node.GetPosition() != record->writtenPosition ||
+            node.GetRotation() != record->writtenRotation) {
+            // The game placed the node since the last step (a wrap across the map's edge, a
+            // respawn); the next step takes that pose over, so drawing the old one between
+            // would undo the move.
+            continue;
+        }
         Vec3 position = record->currentPosition;
         Quat rotation = record->currentRotation;
         if (mode == RigidbodySettings::Interpolation::Interpolate) {
@@ -288,7 +296,6 @@ void WorldImpl::Interpolate() {
         } else if (!record->kinematic) {
             position += FromBt(record->body->getLinearVelocity()) * ahead;
         }
-        Node& node = record->component->GetNode();
         node.SetPositionAndRotation(position, rotation);
         record->writtenPosition = node.GetPosition();
         record->writtenRotation = node.GetRotation();

@@ -287,6 +287,30 @@ TEST_F(PhysicsTest, InterpolationPlacesTheNodeBetweenSteps) {
     EXPECT_NEAR(body->GetNode().GetPosition().x, body->GetPosition().x + 0.01f, 1e-5f);
 }
 
+TEST_F(PhysicsTest, AMoveByTheGameBetweenStepsIsNotUndoneByTheDrawnPose) {
+    RigidbodySettings settings;
+    settings.useGravity = false;
+    settings.interpolation = Interpolation::Interpolate;
+    Rigidbody* body = MakeFloatingBody(scene, settings);
+    body->SetVelocity(Vec3(1.0f, 0.0f, 0.0f));
+    Simulate(0.2f);
+    // A frame without a step, then the game moves the node far away (a wrap at the map's
+    // edge), and another frame without a step draws.
+    clock.Advance(0.005);
+    scene.RunFrame();
+    engine::Node& node = body->GetNode();
+    const float movedTo = node.GetPosition().x - 100.0f;
+    node.SetPosition(Vec3(movedTo, node.GetPosition().y, node.GetPosition().z));
+    clock.Advance(0.005);
+    scene.RunFrame();
+    EXPECT_FLOAT_EQ(node.GetPosition().x, movedTo);
+    // The next step carries on from there at the body's own speed.
+    clock.Advance(0.01);
+    scene.RunFrame();
+    EXPECT_NEAR(body->GetPosition().x, movedTo + 0.02f, 1e-4f);
+    EXPECT_NEAR(body->GetVelocity().x, 1.0f, 1e-5f);
+}
+
 TEST_F(PhysicsTest, DepenetrationSpeedIsCapped) {
     MakeGround();
     // Half a metre into the ground.

@@ -1,6 +1,7 @@
 #include "BikeControlFixture.h"
 
 #include "engine/math/Quaternion.h"
+#include "game/core/GameManager.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"onRightEdge", 50.0f, 0.0f, true, {0.0f, 0.0f, 0.0f}},
                       WrapCase{"onEdgePastFront", 50.0f, 60.0f, true, {0.0f, 0.0f, -100.0f}}),
     [](const ::testing::TestParamInfo<WrapCase>& param) { return std::string(param.param.name); });
+
+TEST_F(BikeControlTest, TheGameManagerCarriesTheBikeAndCameraAcrossTheEdgeOnce) {
+    Node* managerNode = scene.CreateNode("GameManager");
+    auto* manager = managerNode->AddComponent<GameManager>();
+    std::vector<Vec3> cameraMoves;
+    manager->CameraSeamlessTeleport = [&](const Vec3& movement) {
+        cameraMoves.push_back(movement);
+    };
+    Build([](BikeControl& b) { b.MapSize = 100.0f; });
+    Run(0.5f);
+    input.Acceleration = 1.0f;
+    bike->SetPosition(Vec3(0.0f, bike->GetPosition().y, 45.0f));
+    // Ride over the far edge.
+    int frames = 0;
+    while (cameraMoves.empty() && frames++ < 60 * 30) {
+        Frame();
+    }
+    ASSERT_EQ(cameraMoves.size(), 1u) << "never reached the edge";
+    EXPECT_EQ(cameraMoves[0], Vec3(0.0f, 0.0f, -100.0f));
+    EXPECT_TRUE(control->StandIns.Teleports.empty());
+    const float speed = control->Speed();
+    EXPECT_GT(speed, 5.0f);
+    EXPECT_NEAR(bike->GetPosition().z, -50.0f, 1.0f);
+    // It rides on from the opposite edge at the speed it had.
+    Frame();
+    EXPECT_GT(bike->GetPosition().z, -50.0f);
+    EXPECT_NEAR(control->Speed(), speed, 1.0f);
+    EXPECT_EQ(cameraMoves.size(), 1u);
+}
 
 TEST_F(BikeControlTest, NoMapSizeNeverWraps) {
     Build([](BikeControl& b) { b.MapSize = 0.0f; });
