@@ -154,26 +154,33 @@ void CheckReachability(const LaneGraph& graph, std::vector<LaneFault>& faults) {
     }
     int count = 0;
     const std::vector<int> component = Components(graph, count);
-    if (count <= 1) {
-        return;
-    }
+    // A group with no way out that is entered from outside it is a trap. (Groups that keep
+    // to themselves are fine: spawning fills every lane.)
+    std::vector<bool> leaves(static_cast<size_t>(count), false);
+    std::vector<bool> enteredFromOutside(static_cast<size_t>(count), false);
     std::vector<int> sizes(static_cast<size_t>(count), 0);
-    for (int c : component) {
-        ++sizes[static_cast<size_t>(c)];
-    }
-    const int main = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    std::vector<bool> done(static_cast<size_t>(count), false);
-    done[static_cast<size_t>(main)] = true;
     for (size_t n = 0; n < nodes; ++n) {
         const size_t c = static_cast<size_t>(component[n]);
-        if (done[c] || reported[n]) {
+        ++sizes[c];
+        for (int target : graph.Next[n]) {
+            const size_t t = static_cast<size_t>(component[static_cast<size_t>(target)]);
+            if (t != c) {
+                leaves[c] = true;
+                enteredFromOutside[t] = true;
+            }
+        }
+    }
+    std::vector<bool> done(static_cast<size_t>(count), false);
+    for (size_t n = 0; n < nodes; ++n) {
+        const size_t c = static_cast<size_t>(component[n]);
+        if (done[c] || leaves[c] || !enteredFromOutside[c] || reported[n]) {
             continue;
         }
         done[c] = true;
         const auto [road, lane] = graph.Ids[n];
-        Add(faults, Kind::Isolated, road, lane,
-            fmt::format("{} and {} other lanes with it are cut off: traffic cannot drive "
-                        "between them and the rest of the network",
+        Add(faults, Kind::Trap, road, lane,
+            fmt::format("{} and {} other lanes with it are a trap: traffic drives in and "
+                        "cannot get back to the rest of the network",
                         LaneName(road, lane), sizes[c] - 1));
     }
 }

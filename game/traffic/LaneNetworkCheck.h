@@ -20,7 +20,7 @@ struct LaneFault {
         BadControlPointCount,  ///< not 0, 1 or 2
         DeadEnd,               ///< no lane to go on into
         Unreachable,           ///< no lane leads into it
-        Isolated,              ///< lanes that cannot reach, or be reached from, the rest
+        Trap,                  ///< lanes that traffic drives into and cannot leave
         Gap,                   ///< a lane's end is away from the start of a lane it joins
     };
 
@@ -32,8 +32,10 @@ struct LaneFault {
 
 /// Every broken rule of a built network: control-point counts, road ids, joints naming
 /// existing lanes, joints that start where the lane ends (or one map size away across the
-/// edge), and reachability: every lane can be entered and left, and all lanes form one
-/// network that traffic can drive around. Empty when the network is sound.
+/// edge), and reachability: every lane can be entered and left, and no group of lanes takes in
+/// traffic from the rest without letting it out again (where, in time, every car would end
+/// up). Groups that keep to themselves, like the lanes of a one-way ring, are sound. Empty
+/// when the network is sound.
 std::vector<LaneFault> CheckLaneNetwork(const LaneNetworkDescription& network);
 
 /// The same for a network in the scene, with the rules traffic relies on there: counts equal
