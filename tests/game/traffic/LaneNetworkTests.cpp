@@ -119,6 +119,32 @@ RoadGraph CurvedStreet() {
     return graph;
 }
 
+/// Three by three junctions 100 m apart: two-lane avenues east to west, a one-way street
+/// north to south up the middle, the rest single lanes; the outer corners are bends.
+RoadGraph Grid() {
+    RoadGraph graph;
+    graph.MapSize = 400.0f;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            AddJunction(graph, Vec3(100.0f * static_cast<float>(column), 0.0f,
+                                    100.0f * static_cast<float>(row)));
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            AddStreet(graph, row * 3 + column, row * 3 + column + 1, 2, 2);
+        }
+    }
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const bool oneWay = column == 1;
+            AddStreet(graph, (row + 1) * 3 + column, row * 3 + column, oneWay ? 2 : 1,
+                      oneWay ? 0 : 1);
+        }
+    }
+    return graph;
+}
+
 std::string Describe(const std::vector<LaneFault>& faults) {
     std::string text;
     for (const LaneFault& fault : faults) {
@@ -174,9 +200,13 @@ struct Fixture {
 };
 
 const Fixture kFixtures[] = {
-    {"T junction", TJunction, 1, 6},     {"cross", Cross, 1, 0},
-    {"one-way ring", OneWayRing, 0, 0},  {"dead ends", DeadEnds, 0, 0},
-    {"wrapping street", Wrapping, 0, 0}, {"curved street", CurvedStreet, 0, 0},
+    {"T junction", TJunction, 1, 6},
+    {"cross", Cross, 1, 0},
+    {"one-way ring", OneWayRing, 0, 0},
+    {"dead ends", DeadEnds, 0, 0},
+    {"wrapping street", Wrapping, 0, 0},
+    {"curved street", CurvedStreet, 0, 0},
+    {"grid", Grid, 5, 0},
 };
 
 TEST(LaneNetworkTest, EveryFixtureBuildsASoundNetwork) {
