@@ -28,7 +28,9 @@ struct RoadGraph {
         int To = -1;    ///< index into Junctions
         /// Centre line from From to To, both ends included, metres, on the road surface;
         /// at least two points, spaced so that straight pieces between them are a fair
-        /// approximation of the street.
+        /// approximation of the street. On a two-way street it divides the directions
+        /// (forward lanes on its right, backward lanes on its left); a one-way street's lanes
+        /// lie evenly either side of it.
         std::vector<engine::Vec3> CentreLine;
         int LanesForward = 1;    ///< lanes running From → To
         int LanesBackward = 1;   ///< lanes running To → From; 0 makes the street one-way
