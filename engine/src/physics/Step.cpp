@@ -246,22 +246,41 @@ void WorldImpl::IntegrateVelocities(float dt) {
 }
 
 void WorldImpl::WriteBack() {
+    // A body whose node sits below another body's node is placed after it; placed first, it
+    // would be carried off by its parent's move and read as moved by the game next step.
+    mWriteOrder.clear();
+    bool nested = false;
     for (auto& record : mBodies) {
         if (!record->inWorld || record->kinematic) {
             continue;  // kinematic bodies were placed before the step
         }
+        int depth = 0;
+        for (const Node* n = record->component->GetNode().GetParent(); n != nullptr;
+             n = n->GetParent()) {
+            ++depth;
+        }
+        nested = nested || (!mWriteOrder.empty() && depth != mWriteOrder.back().first);
+        mWriteOrder.emplace_back(depth, record.get());
+    }
+    if (nested) {
+        std::stable_sort(mWriteOrder.begin(), mWriteOrder.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    for (auto& [depth, record] : mWriteOrder) {
         Vec3 position;
         Quat rotation;
         NodePose(*record, position, rotation);
         record->previousPosition = record->currentPosition;
         record->previousRotation = record->currentRotation;
+        Node& node = record->component->GetNode();
         if (position == record->currentPosition && rotation == record->currentRotation &&
-            record->hasWrittenPose) {
+            record->hasWrittenPose &&
+            (!nested || (node.GetPosition() == record->writtenPosition &&
+                         node.GetRotation() == record->writtenRotation))) {
             continue;  // asleep or still: the node already shows it
         }
         record->currentPosition = position;
         record->currentRotation = rotation;
-        Node& node = record->component->GetNode();
         node.SetPositionAndRotation(position, rotation);
         record->writtenPosition = node.GetPosition();
         record->writtenRotation = node.GetRotation();
