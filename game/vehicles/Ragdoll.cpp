@@ -183,6 +183,8 @@ public:
         settings.mass = mass;
         settings.isKinematic = true;
         settings.maxDepenetrationVelocity = 1.0f;
+        // A rider thrown at speed must not pass through a wall between two steps.
+        settings.continuousCollision = true;
         return bone.AddComponent<Rigidbody>(settings);
     }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace engine::physics::detail {
@@ -860,6 +861,22 @@ void WorldImpl::ApplyBodyFlags(BodyRecord& record) {
     body.setAngularFactor(btVector3((c & RigidbodySettings::FreezeRotationX) ? 0 : 1,
                                     (c & RigidbodySettings::FreezeRotationY) ? 0 : 1,
                                     (c & RigidbodySettings::FreezeRotationZ) ? 0 : 1));
+    // The sweep (see SweepFastBodies) uses a sphere that fits inside the body's thinnest part.
+    float sweepRadius = 0.0f;
+    if (component.GetSettings().continuousCollision && !kinematic) {
+        sweepRadius = std::numeric_limits<float>::infinity();
+        for (const ColliderRecord* collider : record.solids) {
+            btVector3 lo;
+            btVector3 hi;
+            collider->shape->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 size = hi - lo;
+            sweepRadius = std::min(sweepRadius, 0.4f * size[size.minAxis()]);
+        }
+        if (!std::isfinite(sweepRadius)) {
+            sweepRadius = 0.0f;
+        }
+    }
+    record.sweepRadius = sweepRadius;
     const float sleepSpeed = std::sqrt(2.0f * component.GetSleepThreshold());
     body.setSleepingThresholds(sleepSpeed, sleepSpeed);
     body.setDamping(0, 0);

@@ -98,6 +98,9 @@ struct BodyRecord {
     Vec3 preSolveVelocity{0.0f};
     Vec3 preSolveAngularVelocity{0.0f};
     bool gravityApplied = false;
+    // Continuous collision: the sweep sphere's radius (0: off) and where the step began.
+    float sweepRadius = 0.0f;
+    btVector3 sweepFrom{0, 0, 0};
     // Bumped whenever the centre of mass may have moved, so joints rebuild their frames.
     uint32_t massVersion = 0;
 };
@@ -209,6 +212,7 @@ private:
     void IntegrateVelocities(float dt);
     void UpdateWheels(BodyRecord& record, float dt);
     void WriteBack();
+    void SweepFastBodies();
     void GatherContacts(std::vector<ContactPair>& pairs) const;
     void DispatchEvents(std::vector<ContactPair>& pairs);
     void FreeDead();

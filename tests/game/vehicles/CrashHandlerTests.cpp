@@ -7,6 +7,7 @@
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/CollisionDebug.h"
 #include "game/vehicles/CrashCollisionHandler.h"
+#include "game/vehicles/TestGround.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,33 @@ TEST_F(CrashHandlerTest, CountsEveryOverlapAndCallsTheRidersHook) {
     EXPECT_TRUE(control->BikeTouchingGround());
     EXPECT_EQ(calls, 2) << "staying on is no new touch";
     EXPECT_TRUE(handler->StandIns.BikeCrashes.empty());
+}
+
+// The test ground offers one obstacle of each crash tag, each with a collider to touch.
+TEST(CrashObstaclesTest, TheTestGroundHasABarrierAndAHumpForCrashes) {
+    engine::ManualClock clock;
+    engine::Scene scene(&clock);
+    engine::physics::PhysicsWorld world(scene);
+    Node* root = scene.CreateNode("TestGround");
+    root->SetActive(false);
+    TestGround::Build(*root, TestGround::View::Overview);
+    root->SetActive(true);
+    const Node* barrier = scene.FindNode("SoftBarrier");
+    const Node* hump = scene.FindNode("GentleHump");
+    ASSERT_NE(barrier, nullptr);
+    ASSERT_NE(hump, nullptr);
+    EXPECT_EQ(barrier->GetTag(), CrashCollisionHandler::kEasierFallOffTag);
+    EXPECT_EQ(hump->GetTag(), CrashCollisionHandler::kWontFallOffTag);
+    // A ray from above finds each where it stands.
+    const auto onBarrier = world.Raycast(Vec3(-7.0f, 5.0f, 34.0f), Vec3(0, -1, 0));
+    ASSERT_TRUE(onBarrier.has_value());
+    EXPECT_EQ(onBarrier->node, barrier);
+    EXPECT_NEAR(onBarrier->point.y, 1.0f, 0.01f);
+    const auto onHump = world.Raycast(Vec3(-12.0f, 5.0f, -8.0f), Vec3(0, -1, 0));
+    ASSERT_TRUE(onHump.has_value());
+    EXPECT_EQ(onHump->node, hump);
+    EXPECT_NEAR(onHump->point.y, 0.15f, 0.01f);
+    scene.Quit();
 }
 
 TEST(CollisionDebugTest, LogsTheNameOfWhatItsBodyHits) {
