@@ -5,6 +5,8 @@ openmoto_library(engine_physics
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Collider.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Contacts.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Joint.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Joints.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/PhysicsWorld.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Queries.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/physics/Rigidbody.cpp

@@ -197,6 +197,36 @@ std::shared_ptr<Mesh> BuildWall() {
     return mesh;
 }
 
+/// Two obstacles for trying crashes, apart from the ridden surfaces: a padded barrier across
+/// the far end of the pad, which throws the rider more easily, and a broad hump by the start
+/// that never throws him.
+void AddCrashObstacles(Node& root) {
+    Node* obstacles = root.GetScene().CreateNode("Obstacles", &root);
+    auto barrier = MeshBuilder()
+                       .SetColor(Color::FromHex(0x2F6FB5))
+                       .SetTransform(glm::translate(Mat4(1.0f), Vec3(-7.0f, 0.5f, 34.0f)))
+                       .AddBox(Vec3(6.0f, 1.0f, 0.8f))
+                       .Build();
+    shapes::ProjectUv(*barrier, 1.0f);
+    AddSurface(*obstacles, "SoftBarrier", "PlayerEasierFallOff", barrier, Material::Create());
+
+    MeshBuilder hump;
+    std::vector<Vec2> profile;
+    const float halfLength = 0.9f;
+    const float height = 0.15f;
+    const float radius = (halfLength * halfLength + height * height) / (2.0f * height);
+    for (int i = 0; i <= 12; ++i) {
+        const float z = -halfLength + 2.0f * halfLength * static_cast<float>(i) / 12.0f;
+        profile.emplace_back(z, std::sqrt(radius * radius - z * z) - (radius - height));
+    }
+    hump.SetColor(Color::FromHex(0x8A8F96));
+    shapes::AddPrism(hump, glm::translate(Mat4(1.0f), Vec3(0.0f, 0.0f, -8.0f)), profile, -14.0f,
+                     -10.0f);
+    auto humpMesh = hump.Build();
+    shapes::ProjectUv(*humpMesh, 1.5f);
+    AddSurface(*obstacles, "GentleHump", "PlayerWontFallOff", humpMesh, Material::Create());
+}
+
 std::shared_ptr<Mesh> BuildMarkings() {
     // A start box round the bike, a stop line before the bumps and bay lines by the wall.
     MeshBuilder b;
@@ -400,6 +430,8 @@ TestGround TestGround::Build(Node& root, View view) {
     AddSurface(*surfaces, "Bumps", kStreetTag, BuildBumps(), Textured(concrete));
     AddSurface(*surfaces, "Wall", {}, BuildWall(),
                Textured(textures::Tiling(textures::Concrete(256, true))));
+
+    AddCrashObstacles(root);
 
     Node* scenery = scene.CreateNode("Scenery", &root);
     AddScenery(*scenery, "Markings", BuildMarkings(), Material::Create())->SetCastShadows(false);

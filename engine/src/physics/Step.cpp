@@ -42,7 +42,11 @@ void WorldImpl::Step(float dt) {
         }
     }
     IntegrateVelocities(dt);
+    for (auto& body : mBodies) {
+        body->sweepFrom = body->body->getWorldTransform().getOrigin();
+    }
     mWorld->stepSimulation(dt, 0, dt);
+    SweepFastBodies();
     WriteBack();
     std::vector<ContactPair> pairs;
     GatherContacts(pairs);
@@ -245,23 +249,97 @@ void WorldImpl::IntegrateVelocities(float dt) {
     }
 }
 
+// Bullet sweeps only single convex shapes, and our bodies are compounds: a body that asks
+// for it is swept here instead, a small sphere from where its centre of mass began the step
+// to where it ended, against the static colliders it collides with. A hit stops it short
+// there and takes away its speed into the surface; the contact solve does the rest.
+void WorldImpl::SweepFastBodies() {
+    struct StaticOnly : btCollisionWorld::ClosestConvexResultCallback {
+        StaticOnly(const WorldImpl& world, const BodyRecord& body, const btVector3& from,
+                   const btVector3& to)
+            : ClosestConvexResultCallback(from, to), mWorld(world), mBody(body) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+            if (tag == nullptr || tag->collider == nullptr || tag->collider->owner != nullptr ||
+                tag->collider->trigger) {
+                return false;
+            }
+            return mWorld.LayersCollide(mBody.layerBits, 1u << (tag->collider->layer & 31));
+        }
+        const WorldImpl& mWorld;
+        const BodyRecord& mBody;
+    };
+    for (auto& record : mBodies) {
+        if (record->sweepRadius <= 0.0f || !record->inWorld || record->kinematic ||
+            !record->component->GetDetectCollisions()) {
+            continue;
+        }
+        btRigidBody& body = *record->body;
+        btTransform transform = body.getWorldTransform();
+        const btVector3 from = record->sweepFrom;
+        const btVector3 motion = transform.getOrigin() - from;
+        const btScalar radius = record->sweepRadius;
+        if (motion.length2() <= radius * radius) {
+            continue;
+        }
+        btSphereShape sphere(radius);
+        StaticOnly result(*this, *record, from, transform.getOrigin());
+        btTransform start = transform;
+        start.setOrigin(from);
+        mWorld->convexSweepTest(&sphere, start, transform, result);
+        if (!result.hasHit()) {
+            continue;
+        }
+        transform.setOrigin(from + motion * result.m_closestHitFraction);
+        body.setWorldTransform(transform);
+        body.setInterpolationWorldTransform(transform);
+        const btVector3 normal = result.m_hitNormalWorld;
+        const btVector3 velocity = body.getLinearVelocity();
+        const btScalar into = velocity.dot(normal);
+        if (into < 0) {
+            body.setLinearVelocity(velocity - normal * into);
+        }
+        mWorld->updateSingleAabb(&body);
+    }
+}
+
 void WorldImpl::WriteBack() {
+    // A body whose node sits below another body's node is placed after it; placed first, it
+    // would be carried off by its parent's move and read as moved by the game next step.
+    mWriteOrder.clear();
+    bool nested = false;
     for (auto& record : mBodies) {
         if (!record->inWorld || record->kinematic) {
             continue;  // kinematic bodies were placed before the step
         }
+        int depth = 0;
+        for (const Node* n = record->component->GetNode().GetParent(); n != nullptr;
+             n = n->GetParent()) {
+            ++depth;
+        }
+        nested = nested || (!mWriteOrder.empty() && depth != mWriteOrder.back().first);
+        mWriteOrder.emplace_back(depth, record.get());
+    }
+    if (nested) {
+        std::stable_sort(mWriteOrder.begin(), mWriteOrder.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    for (auto& [depth, record] : mWriteOrder) {
         Vec3 position;
         Quat rotation;
         NodePose(*record, position, rotation);
         record->previousPosition = record->currentPosition;
         record->previousRotation = record->currentRotation;
+        Node& node = record->component->GetNode();
         if (position == record->currentPosition && rotation == record->currentRotation &&
-            record->hasWrittenPose) {
+            record->hasWrittenPose &&
+            (!nested || (node.GetPosition() == record->writtenPosition &&
+                         node.GetRotation() == record->writtenRotation))) {
             continue;  // asleep or still: the node already shows it
         }
         record->currentPosition = position;
         record->currentRotation = rotation;
-        Node& node = record->component->GetNode();
         node.SetPositionAndRotation(position, rotation);
         record->writtenPosition = node.GetPosition();
         record->writtenRotation = node.GetRotation();

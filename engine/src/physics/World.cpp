@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace engine::physics::detail {
@@ -160,6 +162,13 @@ WorldImpl::~WorldImpl() {
 }
 
 void WorldImpl::ReleaseAll() {
+    // Constraints go first: they hold on to the bodies.
+    for (auto& joint : mJoints) {
+        RemoveConstraint(*joint);
+        joint->component->mRecord = nullptr;
+        joint->component->mWorld = nullptr;
+    }
+    mJoints.clear();
     for (WheelCollider* wheel : mWheels) {
         wheel->mWorld = nullptr;
         wheel->mBody = nullptr;
@@ -458,7 +467,7 @@ size_t WorldImpl::ObjectCount() const {
 // Structure: owners, shapes, compounds, mass
 
 void WorldImpl::SyncStructure() {
-    bool dirty = mOwnersDirty;
+    bool dirty = mOwnersDirty || mJointsDirty;
     for (const auto& body : mBodies) {
         dirty = dirty || body->compoundDirty || body->massDirty || !body->inWorld;
     }
@@ -484,6 +493,7 @@ void WorldImpl::SyncStructure() {
             PlaceCollider(*collider);
         }
     }
+    SyncJoints();
 }
 
 void WorldImpl::ResolveOwners() {
@@ -765,6 +775,8 @@ void WorldImpl::RebuildCompound(BodyRecord& record) {
 
 void WorldImpl::ComputeMass(BodyRecord& record) {
     record.massDirty = false;
+    ++record.massVersion;
+    mJointsDirty = mJointsDirty || !mJoints.empty();
     const Rigidbody& component = *record.component;
     const float mass = component.GetMass();
     double totalVolume = 0.0;
@@ -838,6 +850,9 @@ void WorldImpl::ApplyBodyFlags(BodyRecord& record) {
             body.forceActivationState(ACTIVE_TAG);
         }
     }
+    if (record.kinematic != kinematic) {
+        mJointsDirty = mJointsDirty || !mJoints.empty();
+    }
     record.kinematic = kinematic;
     const uint32_t c = component.GetConstraints();
     body.setLinearFactor(btVector3((c & RigidbodySettings::FreezePositionX) ? 0 : 1,
@@ -846,6 +861,22 @@ void WorldImpl::ApplyBodyFlags(BodyRecord& record) {
     body.setAngularFactor(btVector3((c & RigidbodySettings::FreezeRotationX) ? 0 : 1,
                                     (c & RigidbodySettings::FreezeRotationY) ? 0 : 1,
                                     (c & RigidbodySettings::FreezeRotationZ) ? 0 : 1));
+    // The sweep (see SweepFastBodies) uses a sphere that fits inside the body's thinnest part.
+    float sweepRadius = 0.0f;
+    if (component.GetSettings().continuousCollision && !kinematic) {
+        sweepRadius = std::numeric_limits<float>::infinity();
+        for (const ColliderRecord* collider : record.solids) {
+            btVector3 lo;
+            btVector3 hi;
+            collider->shape->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 size = hi - lo;
+            sweepRadius = std::min(sweepRadius, 0.4f * size[size.minAxis()]);
+        }
+        if (!std::isfinite(sweepRadius)) {
+            sweepRadius = 0.0f;
+        }
+    }
+    record.sweepRadius = sweepRadius;
     const float sleepSpeed = std::sqrt(2.0f * component.GetSleepThreshold());
     body.setSleepingThresholds(sleepSpeed, sleepSpeed);
     body.setDamping(0, 0);
@@ -861,12 +892,14 @@ void WorldImpl::AddBodyToWorld(BodyRecord& record) {
     // Bullet hands gravity to bodies it takes in; ours is applied by the world itself.
     record.body->setGravity(btVector3(0, 0, 0));
     record.inWorld = true;
+    mJointsDirty = mJointsDirty || !mJoints.empty();
 }
 
 void WorldImpl::RemoveBodyFromWorld(BodyRecord& record) {
     if (!record.inWorld) {
         return;
     }
+    DetachJoints(record);
     mWorld->removeRigidBody(record.body.get());
     record.inWorld = false;
 }

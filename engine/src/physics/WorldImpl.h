@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -22,6 +23,7 @@ class Scene;
 namespace engine::physics {
 
 class Collider;
+class Joint;
 class MeshCollider;
 class PhysicsWorld;
 class Rigidbody;
@@ -31,6 +33,7 @@ namespace detail {
 
 struct BodyRecord;
 struct ColliderRecord;
+struct JointRecord;
 
 /// What a Bullet object's user pointer leads to.
 struct ObjectTag {
@@ -95,6 +98,23 @@ struct BodyRecord {
     Vec3 preSolveVelocity{0.0f};
     Vec3 preSolveAngularVelocity{0.0f};
     bool gravityApplied = false;
+    // Continuous collision: the sweep sphere's radius (0: off) and where the step began.
+    float sweepRadius = 0.0f;
+    btVector3 sweepFrom{0, 0, 0};
+    // Bumped whenever the centre of mass may have moved, so joints rebuild their frames.
+    uint32_t massVersion = 0;
+};
+
+/// A joint's Bullet constraint and the bodies it was made for.
+struct JointRecord {
+    Joint* component = nullptr;
+    BodyRecord* body = nullptr;
+    BodyRecord* connected = nullptr;  // null: held by the world
+    uint32_t bodyVersion = 0;
+    uint32_t connectedVersion = 0;
+    bool changed = true;
+    bool warned = false;
+    std::unique_ptr<btTypedConstraint> constraint;
 };
 
 /// A touching pair of colliders found after a step (ids ordered a < b).
@@ -131,6 +151,12 @@ public:
     void ColliderShapeChanged(Collider& collider);
     void AddWheel(WheelCollider& wheel);
     void RemoveWheel(WheelCollider& wheel);
+    void AddJoint(Joint& joint);
+    void RemoveJoint(Joint& joint);
+    void JointChanged(Joint& joint);
+    bool JointHolding(const Joint& joint);
+    // Degrees; 0 unless the joint is a hinge that holds.
+    float HingeAngle(const Joint& joint);
     void AdoptScene();
     void ReleaseAll();
 
@@ -186,10 +212,15 @@ private:
     void IntegrateVelocities(float dt);
     void UpdateWheels(BodyRecord& record, float dt);
     void WriteBack();
+    void SweepFastBodies();
     void GatherContacts(std::vector<ContactPair>& pairs) const;
     void DispatchEvents(std::vector<ContactPair>& pairs);
     void FreeDead();
     void RefreshAllPairs();
+    void SyncJoints();
+    void DetachJoints(const BodyRecord& record);
+    void RemoveConstraint(JointRecord& joint);
+    void BuildConstraint(JointRecord& joint);
     btTransform CenterOfMassTransform(const BodyRecord& record, const Vec3& position,
                                       const Quat& rotation) const;
     void NodePose(const BodyRecord& record, Vec3& position, Quat& rotation) const;
@@ -211,12 +242,15 @@ private:
     std::vector<std::unique_ptr<BodyRecord>> mBodies;
     std::vector<std::unique_ptr<ColliderRecord>> mColliders;
     std::vector<WheelCollider*> mWheels;
+    std::vector<std::unique_ptr<JointRecord>> mJoints;
+    std::vector<std::pair<int, BodyRecord*>> mWriteOrder;  // reused by WriteBack
     std::vector<std::unique_ptr<BodyRecord>> mDeadBodies;
     std::vector<std::unique_ptr<ColliderRecord>> mDeadColliders;
     std::unordered_map<uint64_t, ColliderRecord*> mCollidersById;
     std::vector<ContactPair> mPreviousPairs;
     uint64_t mNextId = 1;
     bool mOwnersDirty = true;
+    bool mJointsDirty = false;
     bool mDispatching = false;
 };
 

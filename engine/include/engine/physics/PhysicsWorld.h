@@ -77,6 +77,7 @@ public:
 
 private:
     friend class Collider;
+    friend class Joint;
     friend class Rigidbody;
     friend class WheelCollider;
 

@@ -39,6 +39,9 @@ struct RigidbodySettings {
     /// Off: the body's colliders touch nothing (queries still see them).
     bool detectCollisions = true;
     Interpolation interpolation = Interpolation::None;
+    /// Sweeps the body along each step's motion so that, however fast, it cannot pass
+    /// through thin or static colliders between two steps (costs a cast per fast step).
+    bool continuousCollision = false;
     uint32_t constraints = None;
 };
 
