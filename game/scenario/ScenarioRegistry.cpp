@@ -1,6 +1,7 @@
 #include "game/scenario/ScenarioRegistry.h"
 
 #include "engine/core/Assert.h"
+#include "game/scenario/ScenarioScript.h"
 
 #include <algorithm>
 
@@ -53,7 +54,37 @@ void ScenarioRegistry::AddCall(std::string name, std::vector<ScenarioValueType> 
 }
 
 void ScenarioRegistry::AddField(std::string name, ScenarioValueType type, FieldWrite write) {
-    InsertByName(mFields, Field{std::move(name), std::move(type), std::move(write)});
+    InsertByName(mFields, Field{std::move(name), std::move(type), std::move(write), {}});
+}
+
+void ScenarioRegistry::AddSceneField(std::string name, ScenarioValueType type,
+                                     SceneFieldWrite write) {
+    InsertByName(mFields, Field{std::move(name), std::move(type), {}, std::move(write)});
+}
+
+void ScenarioRegistry::AddCommand(std::string name, std::string usage, CommandCompile compile) {
+    const auto builtIns = ScenarioCommandUsages();
+    ENGINE_ASSERT(std::none_of(builtIns.begin(), builtIns.end(),
+                               [&name](const ScenarioCommandUsage& c) { return c.Name == name; }),
+                  "a registered command takes the name of a built-in one");
+    InsertByName(mCommands, Command{std::move(name), std::move(usage), std::move(compile)});
+}
+
+const ScenarioRegistry::Command* ScenarioRegistry::FindCommand(std::string_view name) const {
+    const auto found = FindByName(mCommands, name);
+    return found != mCommands.end() ? &*found : nullptr;
+}
+
+std::string ScenarioRegistry::CompileCommand(const std::vector<std::string>& words,
+                                             const ScenarioCallContext& context,
+                                             ScenarioAction& action) const {
+    const std::string& name = words.at(0);
+    const Command* command = FindCommand(name);
+    if (command == nullptr) {
+        return "unknown command '" + name + "'" + std::string(kListHint);
+    }
+    return command->Compile(std::vector<std::string>(words.begin() + 1, words.end()), context,
+                            action);
 }
 
 void ScenarioRegistry::AddDumpSection(std::string key, int order, DumpRead read) {
@@ -104,7 +135,7 @@ std::string ScenarioRegistry::CompileCall(const std::vector<std::string>& words,
 }
 
 std::string ScenarioRegistry::CompileSet(const std::string& field, const std::string& value,
-                                         ScenarioAction& action) const {
+                                         ScenarioAction& action, engine::Scene* scene) const {
     const auto found = FindByName(mFields, field);
     if (found == mFields.end()) {
         return "set: unknown field '" + field + "'" + std::string(kListHint);
@@ -112,6 +143,16 @@ std::string ScenarioRegistry::CompileSet(const std::string& field, const std::st
     ScenarioValue parsed;
     if (std::string problem = found->Type.Read(value, parsed); !problem.empty()) {
         return "set " + field + ": " + problem;
+    }
+    if (found->SceneWrite) {
+        if (scene == nullptr) {
+            return "set " + field + ": this field lives in a scene and none was given";
+        }
+        action = [write = found->SceneWrite, parsed, field, scene] {
+            const std::string problem = write(parsed, *scene);
+            return problem.empty() ? problem : "set " + field + ": " + problem;
+        };
+        return {};
     }
     action = [write = found->Write, parsed, field] {
         const std::string problem = write(parsed);

@@ -30,10 +30,10 @@ struct ScenarioCallContext {
 /// A scripted action, run at a frame boundary; returns what went wrong, or empty.
 using ScenarioAction = std::function<std::string()>;
 
-/// What scripts can do with the subsystems: `call` operations, `set` fields and the sections
-/// of the `dump` line. Each subsystem registers its own in a file beside its code (e.g.
-/// game/audio/SoundScenario.cpp) through a ScenarioRegistration, so that a new subsystem
-/// never edits a central list. Names are unique; listings come sorted by name, and dump
+/// What scripts can do with the subsystems: commands of their own, `call` operations, `set`
+/// fields and the sections of the `dump` line. Each subsystem registers its own in a file beside
+/// its code (e.g. game/audio/SoundScenario.cpp) through a ScenarioRegistration, so that a new
+/// subsystem never edits a central list. Names are unique; listings come sorted by name, and dump
 /// sections by their order, so nothing depends on which file registered first.
 class ScenarioRegistry {
 public:
@@ -42,6 +42,15 @@ public:
     using CallRun = std::function<std::string(const Values& args, ScenarioCallContext& context)>;
     /// Writes a field; returns what went wrong (the manager is missing), or empty.
     using FieldWrite = std::function<std::string(const ScenarioValue& value)>;
+    /// Writes a field of something found in the scene (a component rather than a manager).
+    using SceneFieldWrite =
+        std::function<std::string(const ScenarioValue& value, engine::Scene& scene)>;
+    /// Reads a registered command's words (those after its name) when the script is checked
+    /// and sets `action`; returns what is wrong with them, or empty. The action's own
+    /// problems, like the compile's, name the command ("bot: no bike in the scene").
+    using CommandCompile =
+        std::function<std::string(const std::vector<std::string>& words,
+                                  const ScenarioCallContext& context, ScenarioAction& action)>;
     /// A dump section's value, or nullopt to leave its key out (its manager is not there).
     using DumpRead = std::function<std::optional<nlohmann::ordered_json>(engine::Scene& scene)>;
 
@@ -53,7 +62,13 @@ public:
     struct Field {
         std::string Name;  ///< "PlayerAnalytics.TotalPlays"
         ScenarioValueType Type;
-        FieldWrite Write;
+        FieldWrite Write;  ///< one of the two writes is set
+        SceneFieldWrite SceneWrite;
+    };
+    struct Command {
+        std::string Name;   ///< "bot", the first word of its lines
+        std::string Usage;  ///< "bot waypoints <x> <z> ... | bot off", as the built-ins read
+        CommandCompile Compile;
     };
     struct DumpSection {
         std::string Key;  ///< top-level key of the dump line
@@ -87,21 +102,34 @@ public:
             }));
     }
     void AddField(std::string name, ScenarioValueType type, FieldWrite write);
+    void AddSceneField(std::string name, ScenarioValueType type, SceneFieldWrite write);
     void AddDumpSection(std::string key, int order, DumpRead read);
+    /// A command of the script language beside the runner's own (whose names it may not
+    /// take); `usage` is how it is written, name included.
+    void AddCommand(std::string name, std::string usage, CommandCompile compile);
+
+    /// The registered command of that name, or null.
+    const Command* FindCommand(std::string_view name) const;
+    /// `words` holds the command's name and the words after it as written. Returns the
+    /// problem, or empty with `action` set.
+    std::string CompileCommand(const std::vector<std::string>& words,
+                               const ScenarioCallContext& context, ScenarioAction& action) const;
 
     /// `call <name> [arguments...]`: `words` holds the name and its arguments as written.
     /// Returns the problem, or empty with `action` set.
     std::string CompileCall(const std::vector<std::string>& words, ScenarioCallContext context,
                             ScenarioAction& action) const;
-    /// `set <field> <value>`: reads the value now, writes it when the action runs.
+    /// `set <field> <value>`: reads the value now, writes it when the action runs. A field
+    /// of the scene needs `scene`, which must outlive the action.
     std::string CompileSet(const std::string& field, const std::string& value,
-                           ScenarioAction& action) const;
+                           ScenarioAction& action, engine::Scene* scene = nullptr) const;
     /// Adds every section whose manager is there to `out`, by order.
     void Dump(engine::Scene& scene, nlohmann::ordered_json& out) const;
 
     /// Sorted by name (dump sections by order).
     const std::vector<Call>& Calls() const { return mCalls; }
     const std::vector<Field>& Fields() const { return mFields; }
+    const std::vector<Command>& Commands() const { return mCommands; }
     const std::vector<DumpSection>& DumpSections() const { return mDumpSections; }
 
     /// "SoundManager.StopSound <sound>"
@@ -136,6 +164,7 @@ public:
 private:
     std::vector<Call> mCalls;
     std::vector<Field> mFields;
+    std::vector<Command> mCommands;
     std::vector<DumpSection> mDumpSections;
 };
 

@@ -337,7 +337,7 @@ std::string ScenarioRunner::State::Compile(const ScenarioCommand& command, Step&
             return {};
         }
         case Kind::Set:
-            return Registry().CompileSet(words.at(0), words.at(1), step.run);
+            return Registry().CompileSet(words.at(0), words.at(1), step.run, &Scene());
         case Kind::Call:
             return Registry().CompileCall(
                 words,
@@ -367,6 +367,12 @@ std::string ScenarioRunner::State::Compile(const ScenarioCommand& command, Step&
         }
         case Kind::Quit:
             return {};
+        case Kind::Registered:
+            return Registry().CompileCommand(
+                words,
+                ScenarioCallContext{Scene(),
+                                    [this](const std::string& name) { callbacks.push_back(name); }},
+                step.run);
     }
     return "command not supported by this runner";
 }
@@ -720,6 +726,9 @@ namespace openmoto {
 
 void PrintScenarioHelp(std::ostream& out, const ScenarioRegistry& registry) {
     for (const ScenarioCommandUsage& command : ScenarioCommandUsages()) {
+        out << "command " << command.Usage << '\n';
+    }
+    for (const ScenarioRegistry::Command& command : registry.Commands()) {
         out << "command " << command.Usage << '\n';
     }
     for (const ScenarioRegistry::Call& call : registry.Calls()) {

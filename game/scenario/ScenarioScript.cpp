@@ -1,5 +1,6 @@
 #include "game/scenario/ScenarioScript.h"
 
+#include "game/scenario/ScenarioRegistry.h"
 #include "game/scenario/ScenarioValue.h"
 
 #include <charconv>
@@ -73,7 +74,8 @@ std::string Usage(std::string_view name) {
 }
 
 /// Fills `command` from the words after the command name; an empty result means success.
-std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& command) {
+std::string Interpret(const std::vector<std::string>& w, const ScenarioRegistry& registry,
+                      ScenarioCommand& command) {
     const std::string& name = w[0];
     const size_t n = w.size();
     auto number = [&](size_t index, double& out) {
@@ -247,6 +249,11 @@ std::string Interpret(const std::vector<std::string>& w, ScenarioCommand& comman
         command.kind = Kind::Quit;
         return needs(1);
     }
+    if (registry.FindCommand(name) != nullptr) {
+        command.kind = Kind::Registered;
+        command.words = w;
+        return {};
+    }
     return "unknown command '" + name + "'";
 }
 
@@ -257,6 +264,10 @@ std::span<const ScenarioCommandUsage> ScenarioCommandUsages() {
 }
 
 ScenarioParse ParseScenario(std::string_view text) {
+    return ParseScenario(text, ScenarioRegistry::Global());
+}
+
+ScenarioParse ParseScenario(std::string_view text, const ScenarioRegistry& registry) {
     ScenarioParse result;
     int lineNumber = 0;
     size_t start = 0;
@@ -281,7 +292,7 @@ ScenarioParse ParseScenario(std::string_view text) {
         }
         ScenarioCommand command;
         command.line = lineNumber;
-        const std::string problem = Interpret(words, command);
+        const std::string problem = Interpret(words, registry, command);
         if (!problem.empty()) {
             result.commands.clear();
             result.error = "line " + std::to_string(lineNumber) + ": " + problem;

@@ -8,6 +8,8 @@
 
 namespace openmoto {
 
+class ScenarioRegistry;
+
 /// One line of a scenario script: what to do and its arguments as written.
 struct ScenarioCommand {
     enum class Kind {
@@ -34,12 +36,14 @@ struct ScenarioCommand {
         Dump,                  ///< dump
         Screenshot,            ///< screenshot <file>
         Quit,                  ///< quit
+        Registered,            ///< a command a subsystem registered (ScenarioRegistry)
     };
 
     Kind kind = Kind::Dump;
     /// Names and texts of the command (button, axis, key, controller, path, file); for
     /// `controller connect` the name and then "sdl" when asked for; for `call` the operation
-    /// and then its arguments as written.
+    /// and then its arguments as written; for a registered command every word, its name
+    /// first.
     std::vector<std::string> words;
     /// Numbers of the command in the order written (count, seconds, index, value, x, y).
     std::vector<double> numbers;
@@ -62,12 +66,16 @@ struct ScenarioCommandUsage {
     std::string_view Usage;  ///< "wait <frames> | wait <seconds>s [real]"
 };
 
-/// Every command ParseScenario knows, in the order of docs/scenarios.md.
+/// The runner's own commands, in the order of docs/scenarios.md; the subsystems' commands
+/// come from the registry.
 std::span<const ScenarioCommandUsage> ScenarioCommandUsages();
 
 /// Reads a script: one command a line; blank lines and lines starting with '#' are skipped.
 /// The whole script is checked before anything runs, so a typo on the last line does not
-/// waste a long run.
+/// waste a long run. Names that are not the runner's own are looked up among `registry`'s
+/// commands (ScenarioRegistry::Global() without one); their words are checked by the
+/// runner, which compiles them.
 ScenarioParse ParseScenario(std::string_view text);
+ScenarioParse ParseScenario(std::string_view text, const ScenarioRegistry& registry);
 
 }  // namespace openmoto

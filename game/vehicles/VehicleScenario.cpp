@@ -1,11 +1,17 @@
-// The `vehicle` key of a dump: the player's bike as its controller sees it.
+// The `vehicle` key of a dump: the player's bike as its controller sees it; the `bot`
+// command that rides it along waypoints; its map size for `set`.
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/scenario/ScenarioJson.h"
 #include "game/scenario/ScenarioRegistry.h"
+#include "game/scenario/ScenarioValue.h"
+#include "game/vehicles/BikeAutopilot.h"
 #include "game/vehicles/BikeControl.h"
+
+#include <cmath>
 
 namespace openmoto {
 namespace {
@@ -25,6 +31,8 @@ Json DumpWheel(const WheelComponent& wheel) {
     engine::physics::WheelHit hit;
     const bool touching = collider->GetGroundHit(hit);
     out["grounded"] = collider->IsGrounded();
+    out["ground"] = touching && hit.collider != nullptr ? Json(hit.collider->GetNode().GetName())
+                                                        : Json(nullptr);
     out["rpm"] = ScenarioTidy(collider->GetRpm());
     out["compression"] = ScenarioTidy(collider->GetCompression());
     out["slip"] = ScenarioTidy(touching ? hit.sidewaysSlip : 0.0f);
@@ -32,6 +40,23 @@ Json DumpWheel(const WheelComponent& wheel) {
     out["motorTorque"] = ScenarioTidy(collider->GetMotorTorque());
     out["brakeTorque"] = ScenarioTidy(collider->GetBrakeTorque());
     out["steerAngle"] = ScenarioTidy(collider->GetSteerAngle());
+    return out;
+}
+
+Json DumpAutopilot(const BikeAutopilot* bot) {
+    if (bot == nullptr || !bot->IsEnabled()) {
+        return nullptr;
+    }
+    const engine::Vec2 target = bot->Waypoints().at(bot->TargetIndex());
+    Json out;
+    out["target"] = bot->TargetIndex();
+    out["point"] = Json::array({ScenarioTidy(target.x), ScenarioTidy(target.y)});
+    out["speed"] = ScenarioTidy(bot->TargetSpeed());
+    out["loop"] = bot->Loops();
+    out["laps"] = bot->Laps();
+    out["arrived"] = bot->Arrived();
+    out["offRoute"] = ScenarioTidy(bot->OffRoute());
+    out["maxOffRoute"] = ScenarioTidy(bot->MaxOffRoute());
     return out;
 }
 
@@ -60,7 +85,106 @@ Json DumpBike(const BikeControl& bike) {
         wheels.push_back(DumpWheel(wheel));
     }
     out["wheels"] = std::move(wheels);
+    const BikeControl::BikeStandIns& standIns = bike.StandIns;
+    out["crashCalls"] = standIns.CrashCalls;
+    out["teleports"] = standIns.Teleports.size();
+    out["lastTeleport"] =
+        standIns.Teleports.empty() ? Json(nullptr) : Vector(standIns.Teleports.back());
+    out["mapSize"] = ScenarioTidy(bike.MapSize);
+    out["bot"] = DumpAutopilot(bike.GetComponent<BikeAutopilot>());
     return out;
+}
+
+constexpr std::string_view kBotUsage =
+    "bot waypoints <x> <z> [<x> <z> ...] [speed <mph>] [loop] | bot off";
+constexpr float kDefaultBotSpeed = 30.0f;  // mph
+
+BikeControl* FindBike(engine::Scene& scene) {
+    return scene.FindFirstActive<BikeControl>();
+}
+
+/// `bot waypoints ...`: the words after "waypoints" read into a route.
+std::string CompileWaypoints(const std::vector<std::string>& words, engine::Scene& scene,
+                             ScenarioAction& action) {
+    std::vector<engine::Vec2> points;
+    std::vector<float> coordinates;
+    float speed = kDefaultBotSpeed;
+    bool loop = false;
+    bool speedGiven = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "loop" && !loop) {
+            loop = true;
+            continue;
+        }
+        if (word == "speed" && !speedGiven) {
+            if (i + 1 >= words.size()) {
+                return "bot waypoints: 'speed' needs a value in mph";
+            }
+            const std::optional<double> mph = ReadScenarioNumber(words[++i]);
+            if (!mph || *mph <= 0.0 || *mph > 1000.0) {
+                return "bot waypoints: speed '" + words[i] + "' is not a number of mph above 0";
+            }
+            speed = static_cast<float>(*mph);
+            speedGiven = true;
+            continue;
+        }
+        if (loop || speedGiven) {
+            return "bot waypoints: '" + word +
+                   "' after the options; points come first (usage: " + std::string(kBotUsage) + ")";
+        }
+        const std::optional<double> value = ReadScenarioNumber(word);
+        if (!value || std::abs(*value) > 1e6) {
+            return "bot waypoints: '" + word + "' is not a coordinate (a number of metres)";
+        }
+        coordinates.push_back(static_cast<float>(*value));
+    }
+    if (coordinates.empty()) {
+        return "bot waypoints: give at least one point, <x> <z> (usage: " + std::string(kBotUsage) +
+               ")";
+    }
+    if (coordinates.size() % 2 != 0) {
+        return "bot waypoints: " + std::to_string(coordinates.size()) +
+               " coordinates; a point is a pair <x> <z>";
+    }
+    for (size_t i = 0; i < coordinates.size(); i += 2) {
+        points.emplace_back(coordinates[i], coordinates[i + 1]);
+    }
+    action = [&scene, points = std::move(points), speed, loop]() -> std::string {
+        BikeControl* bike = FindBike(scene);
+        if (bike == nullptr) {
+            return "bot: no bike in the scene";
+        }
+        auto* bot = bike->GetComponent<BikeAutopilot>();
+        if (bot == nullptr) {
+            bot = bike->GetNode().AddComponent<BikeAutopilot>();
+        }
+        bot->Follow(points, speed, loop);
+        return {};
+    };
+    return {};
+}
+
+std::string CompileBot(const std::vector<std::string>& words, const ScenarioCallContext& context,
+                       ScenarioAction& action) {
+    engine::Scene& scene = context.Scene;
+    if (!words.empty() && words[0] == "waypoints") {
+        return CompileWaypoints(words, scene, action);
+    }
+    if (words.size() == 1 && words[0] == "off") {
+        action = [&scene]() -> std::string {
+            BikeControl* bike = FindBike(scene);
+            if (bike == nullptr) {
+                return "bot: no bike in the scene";
+            }
+            if (auto* bot = bike->GetComponent<BikeAutopilot>()) {
+                bot->SetEnabled(false);
+            }
+            return {};
+        };
+        return {};
+    }
+    return "usage: " + std::string(kBotUsage);
 }
 
 void Register(ScenarioRegistry& registry) {
@@ -71,6 +195,16 @@ void Register(ScenarioRegistry& registry) {
         }
         return Json(nullptr);
     });
+    registry.AddCommand("bot", std::string(kBotUsage), CompileBot);
+    registry.AddSceneField("BikeControl.MapSize", ScenarioValueType::Number(),
+                           [](const ScenarioValue& value, engine::Scene& scene) -> std::string {
+                               BikeControl* bike = FindBike(scene);
+                               if (bike == nullptr) {
+                                   return "no bike in the scene";
+                               }
+                               bike->MapSize = value.Number;
+                               return {};
+                           });
 }
 
 const ScenarioRegistration kRegistration(Register);

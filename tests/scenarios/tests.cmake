@@ -5,6 +5,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OPENMOTO_SCENARIOS
   back_double_tap
   backscreen_screenshot
+  bike_loop
+  bike_reverse
+  bike_wrap
+  bot_errors
   game_nudges
   game_pause_backscreen
   input_controllers
@@ -26,6 +30,17 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   # 77: a window run on a machine without xvfb-run.
   set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300
     SKIP_RETURN_CODE 77)
+endforeach()
+
+# The loop ride holds with other frame lengths too: the bike's per-frame pass and the bot run
+# at another rate than the 0.02 s physics step.
+foreach(dt IN ITEMS 0.0175 0.04)
+  string(REPLACE "." "_" name "bike_loop_dt${dt}")
+  add_test(NAME scenario.${name}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+      --openmoto $<TARGET_FILE:openmoto> --dt ${dt}
+      --script ${CMAKE_CURRENT_LIST_DIR}/bike_loop.txt)
+  set_tests_properties(scenario.${name} PROPERTIES LABELS scenario TIMEOUT 300)
 endforeach()
 
 # The driver itself, against a stand-in for the game.

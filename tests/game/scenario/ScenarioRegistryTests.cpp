@@ -65,7 +65,7 @@ class ScenarioRegistryTest : public testing::Test {
 protected:
     /// Runs the script to its end; the first problem, or empty.
     std::string Run(std::string_view script) {
-        ScenarioParse parse = ParseScenario(script);
+        ScenarioParse parse = ParseScenario(script, registry);
         if (!parse.Ok()) {
             return parse.error;
         }
@@ -141,6 +141,63 @@ TEST_F(ScenarioRegistryTest, CallsReadTheirArgumentsBeforeTheScriptRuns) {
     EXPECT_TRUE(seen.empty()) << "nothing runs from a script with a bad line";
 
     EXPECT_EQ(Run("call Counter.Fail"), "line 1: call Counter.Fail: jammed");
+}
+
+TEST_F(ScenarioRegistryTest, RegisteredCommandsReadTheirWordsBeforeTheScriptRuns) {
+    std::vector<std::string> ran;
+    registry.AddCommand(
+        "beep", "beep <word> [loud]",
+        [&ran](const std::vector<std::string>& words, const ScenarioCallContext&,
+               ScenarioAction& action) -> std::string {
+            if (words.empty() || words.size() > 2 || (words.size() == 2 && words[1] != "loud")) {
+                return "usage: beep <word> [loud]";
+            }
+            if (words[0] == "jam") {
+                action = [] { return std::string("beep: jammed"); };
+                return {};
+            }
+            action = [&ran, words] {
+                ran.push_back(words.size() == 2 ? words[0] + "!" : words[0]);
+                return std::string();
+            };
+            return {};
+        });
+
+    EXPECT_EQ(Run("beep a\nwait 1\nbeep \"b c\" loud"), "");
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b c!"})) << "the words after the name";
+
+    ran.clear();
+    EXPECT_EQ(Run("beep a\nbeep a b"), "line 2: usage: beep <word> [loud]");
+    EXPECT_TRUE(ran.empty()) << "nothing runs from a script with a bad line";
+    EXPECT_EQ(Run("wait 1\nbeep jam\nbeep late"), "line 2: beep: jammed");
+    EXPECT_TRUE(ran.empty()) << "the run stops at the failing command";
+
+    // Another registry does not know the command: it is an unknown one there, as before.
+    EXPECT_EQ(ParseScenario("beep a", ScenarioRegistry()).error, "line 1: unknown command 'beep'");
+
+    std::ostringstream help;
+    PrintScenarioHelp(help, registry);
+    EXPECT_NE(help.str().find("command beep <word> [loud]\n"), std::string::npos) << help.str();
+}
+
+TEST_F(ScenarioRegistryTest, SceneFieldsAreWrittenInTheRunsScene) {
+    engine::Scene* written = nullptr;
+    float value = 0.0f;
+    registry.AddSceneField("Thing.Size", ScenarioValueType::Number(),
+                           [&](const ScenarioValue& v, engine::Scene& s) -> std::string {
+                               written = &s;
+                               value = v.Number;
+                               return {};
+                           });
+    EXPECT_EQ(Run("set Thing.Size 2.5"), "");
+    EXPECT_EQ(written, &scene);
+    EXPECT_FLOAT_EQ(value, 2.5f);
+    EXPECT_EQ(Run("set Thing.Size big"), "line 1: set Thing.Size: 'big' is not a number");
+
+    // Compiled without a scene, it says so rather than writing nowhere.
+    ScenarioAction action;
+    EXPECT_NE(registry.CompileSet("Thing.Size", "1", action).find("lives in a scene"),
+              std::string::npos);
 }
 
 TEST_F(ScenarioRegistryTest, ListsComeSortedByName) {
