@@ -367,8 +367,10 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
     // Wheels on their axles.
     auto wheel = [&](const char* axleName, const char* wheelName, const Vec3& at, float halfWidth,
                      bool front, engine::Ref<Node>& axleRef, engine::Ref<Node>& wheelRef) {
-        Node* axle = scene.CreateNode(axleName, root);
-        axle->SetLocalPosition(at);
+        // The front axle hangs on the fork, so the front wheel steers with the handlebar and
+        // rises with the body in a wheelie; its suspension then slides along the fork.
+        Node* axle = scene.CreateNode(axleName, front ? steer : root);
+        axle->SetPosition(root->TransformPoint(at));
         Node* spinning = scene.CreateNode(wheelName, axle);
         spinning->AddComponent<MeshRenderer>(BuildWheelMesh(r, halfWidth, front),
                                              Material::Create());

@@ -30,7 +30,8 @@ struct BikeModel {
     /// Child of MainBody at the steering head; its local Y is the steering axis, so the
     /// handlebar, fork, headlight and front fender steer when it turns about Y.
     engine::Ref<engine::Node> BikeSteer;
-    /// Children of the root at the wheel centres, moved by the suspension.
+    /// At the wheel centres, moved by the suspension: the front one a child of BikeSteer (it
+    /// steers and lifts with the fork), the rear one a child of the root.
     engine::Ref<engine::Node> AxleFront;
     engine::Ref<engine::Node> AxleBack;
     /// Children of their axles at the axles' origins; each spins about its local X.

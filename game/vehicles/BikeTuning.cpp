@@ -166,6 +166,13 @@ BikeTuning BikeTuning::FromJson(std::string_view jsonText, std::string_view sour
                                source);
         }
     }
+    if (const auto body = root.find("body"); body != root.end()) {
+        if (body->is_object()) {
+            ReadFloat(*body, "body", "Mass", 1.0f, kHuge, source, tuning.Body.Mass);
+        } else {
+            engine::log::Error("{}: \"body\" must be an object; using the default body", source);
+        }
+    }
     if (tuning.Bike.ShiftUpRPM <= tuning.Bike.IdleRPM) {
         // The engine sound divides by the span between the two.
         engine::log::Error(

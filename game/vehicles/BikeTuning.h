@@ -7,12 +7,19 @@
 
 namespace openmoto {
 
+/// The physics body a bike rides on.
+struct BikeBody {
+    /// kg: bike and rider. The wheels' mass is their spin inertia only and adds nothing here.
+    float Mass = 1000.0f;
+};
+
 /// The numbers of a bike's tuning as stored in content/vehicles/bike.json: the BikeSetting
-/// values and the wheel setting. Node references and ground surfaces are scene data and are
-/// not read here.
+/// values, the wheel setting and the body. Node references and ground surfaces are scene data
+/// and are not read here.
 struct BikeTuning {
     BikeSetting Bike;
     WheelSetting Wheel;
+    BikeBody Body;
 
     /// Parses the tuning's JSON text. Each missing value keeps its default; each invalid one
     /// is logged and keeps its default, the others are kept. Text that is not a JSON object

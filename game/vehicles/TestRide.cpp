@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleEmitter.h"
 #include "game/core/GameContext.h"
 #include "game/input/InputManager.h"
 #include "game/vehicles/BikeControl.h"
@@ -11,6 +12,7 @@
 #include "game/vehicles/BikeSoundSetup.h"
 #include "game/vehicles/BikeTuning.h"
 #include "game/vehicles/Skidmarks.h"
+#include "game/vehicles/TestGround.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -20,12 +22,50 @@
 namespace openmoto {
 namespace {
 
-// Heavy against the roster's 1000 kg wheels, whose spin the body has to carry.
-constexpr float kBodyMass = 1000.0f;
 // The model stands on its tyres; the wheels' suspension needs room to settle into.
 constexpr float kDropHeight = 0.1f;
 
+// What the wheels throw: tyre smoke on the road, dust on the grass.
+const engine::Color kTyreSmoke(0.86f, 0.86f, 0.88f, 0.55f);
+const engine::Color kGrassDust(0.56f, 0.46f, 0.30f, 0.6f);
+
+/// The wheel effect each wheel copies on its first ground contact: soft puffs that leave the
+/// tyre, swell and drift up a little as they fade. It starts quiet; the bike turns it on.
+engine::Node* MakeWheelEffect(engine::Scene& scene) {
+    engine::Node* effect = scene.CreateTemplate("WheelEffect");
+    auto* puffs = effect->AddComponent<engine::render::ParticleEmitter>();
+    puffs->SetRate(45.0f);
+    puffs->SetEmitting(false);
+    puffs->startSpeed = 1.2f;
+    puffs->startSize = 0.3f;
+    puffs->endSize = 1.6f;
+    puffs->lifetime = 1.2f;
+    puffs->gravityModifier = -0.04f;
+    puffs->spreadAngle = 55.0f;
+    puffs->drag = 1.5f;
+    puffs->maxParticles = 150;
+    return effect;
+}
+
 }  // namespace
+
+std::vector<HitGround> TestGroundSurfaces(const SoundClipProvider& clips) {
+    auto clip = [&](std::string_view name) {
+        return clips ? clips(name) : std::shared_ptr<const engine::audio::AudioClip>();
+    };
+    HitGround street;
+    street.Tag = std::string(TestGround::kStreetTag);
+    street.Grounded = false;
+    street.BrakeSound = clip("BrakeSkid");
+    street.BrakeColor = kTyreSmoke;
+    HitGround grass;
+    grass.Tag = std::string(TestGround::kGrassTag);
+    grass.Grounded = true;
+    grass.BrakeSound = clip("BrakeSkid");
+    grass.GroundSound = clip("GroundRoll");
+    grass.BrakeColor = kGrassDust;
+    return {street, grass};
+}
 
 void ChaseCamera::LateUpdate() {
     engine::Node* target = Target.Get();
@@ -67,18 +107,24 @@ void MakeBikeRideable(engine::Node& root, const BikeModel& bike, engine::Node* c
     shell->SetLocalPosition(engine::Vec3(0.0f, 0.35f, 0.7f));
     shell->AddComponent<engine::physics::BoxCollider>(engine::Vec3(0.3f, 0.5f, 1.4f));
 
+    const auto* context = scene.GetService<GameContext>();
+    const BikeTuning tuning =
+        context != nullptr ? BikeTuning::Load(context->ContentFolder / "vehicles" / "bike.json")
+                           : BikeTuning{};
     engine::physics::RigidbodySettings body;
-    body.mass = kBodyMass;
+    body.mass = tuning.Body.Mass;
     bikeRoot->AddComponent<engine::physics::Rigidbody>(body);
 
     auto* control = bikeRoot->AddComponent<BikeControl>();
-    if (const auto* context = scene.GetService<GameContext>()) {
-        BikeTuning::Load(context->ContentFolder / "vehicles" / "bike.json")
-            .ApplyTo(control->BikeSettings, control->BikeWheels.Setting);
+    if (context != nullptr) {
+        tuning.ApplyTo(control->BikeSettings, control->BikeWheels.Setting);
         control->BikeSounds = CreateBikeSounds(*bikeRoot, context->SoundClips, false);
     }
     control->BikeWheels.Wheels = {bike.WheelFront.Get(), bike.WheelBack.Get(), bike.AxleFront.Get(),
                                   bike.AxleBack.Get()};
+    control->BikeSettings.HitGroundData =
+        TestGroundSurfaces(context != nullptr ? context->SoundClips : SoundClipProvider{});
+    control->BikeParticles.BrakeParticlePrefab = MakeWheelEffect(scene);
     control->BikeSettings.MainBody = mainBody;
     control->BikeSettings.BikeSteer = bike.BikeSteer.Get();
 

@@ -2,6 +2,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/audio/SoundSetup.h"
+#include "game/vehicles/BikeRecords.h"
+
+#include <vector>
 
 namespace engine {
 class Node;
@@ -24,9 +28,15 @@ public:
     void LateUpdate() override;
 };
 
+/// The test ground's surfaces as the bike's wheels know them: the road smokes and squeals
+/// under a skid; the grass throws dust and rolls on gravel whenever the bike moves on it.
+/// Clips come from `clips` ("BrakeSkid", "GroundRoll"); without it the surfaces are silent.
+std::vector<HitGround> TestGroundSurfaces(const SoundClipProvider& clips);
+
 /// Gives the test ground's bike a body, a shell collider and a BikeControl reading the
 /// player's input (keyboard, pad or on-screen controls through the input manager), with the
-/// tuning of content/vehicles/bike.json when the scene knows the content folder. `camera`,
+/// tuning of content/vehicles/bike.json when the scene knows the content folder, and wheel
+/// smoke, dust and tyre sounds per surface. `camera`,
 /// when given, follows the bike. Call while the nodes are still asleep (in a scene build).
 void MakeBikeRideable(engine::Node& root, const BikeModel& bike, engine::Node* camera);
 

@@ -1,7 +1,11 @@
-// Figures of the test rig on the default tuning, printed for whoever tunes the bike. Only
-// loose sanity bounds are checked: the figures themselves are the designers' call.
+// Figures of the test rig on the shipped tuning, printed for whoever tunes the bike. The bounds
+// are loose on purpose: they catch a tuning or physics change that makes the bike sluggish,
+// brakeless or a rocket, while the figures themselves are the designers' call (the full table
+// comes from bench/bike_handling on the test ground).
 
 #include "BikeControlFixture.h"
+
+#include "game/vehicles/BikeTuning.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,9 @@ namespace openmoto::testing {
 namespace {
 
 TEST_F(BikeControlTest, FiguresZeroToSixtyTopSpeedAndBrakingDistance) {
-    Build();
+    const BikeTuning tuning = BikeTuning::Load(OPENMOTO_CONTENT_DIR "/vehicles/bike.json");
+    Build([&](BikeControl& rig) { tuning.ApplyTo(rig.BikeSettings, rig.BikeWheels.Setting); });
+    body->SetMass(tuning.Body.Mass);
     Run(0.5f);
     input.Acceleration = 1.0f;
     int frames = 0;
@@ -46,12 +52,15 @@ TEST_F(BikeControlTest, FiguresZeroToSixtyTopSpeedAndBrakingDistance) {
         last = control->Speed();
     }
     std::printf(
-        "bike rig (%.0f kg body, default tuning): 0-60 mph %.2f s, braking 60-0 mph "
+        "bike rig (%.0f kg body, shipped tuning): 0-60 mph %.2f s, braking 60-0 mph "
         "%.1f m in %.2f s, top speed %.1f mph in gear %d at %.0f rpm\n",
-        kBodyMass, zeroToSixty, brakingDistance, static_cast<float>(brakeFrames) * kStep, top,
+        body->GetMass(), zeroToSixty, brakingDistance, static_cast<float>(brakeFrames) * kStep, top,
         control->CurrentGear(), control->MotorRPM());
     EXPECT_EQ(control->StandIns.CrashCalls, 0);
-    EXPECT_GT(brakingDistance, 1.0f);
+    EXPECT_LT(zeroToSixty, 6.0f);
+    EXPECT_GT(brakingDistance, 20.0f);
+    EXPECT_LT(brakingDistance, 50.0f);
+    EXPECT_GT(top, 120.0f);
     EXPECT_LT(top, control->BikeSettings.LimitForwardSpeed + 10.0f);
 }
 

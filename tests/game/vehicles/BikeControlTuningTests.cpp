@@ -2,7 +2,10 @@
 #include "game/vehicles/BikeTuning.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,38 +15,60 @@ namespace {
 using engine::log::Capture;
 using engine::log::Level;
 
-TEST(BikeControlTuningTest, ShippedFileHoldsTheDefaults) {
+// Every number in the shipped file must reach the bike: a misspelt key would otherwise be
+// skipped in silence and the bike ridden on a default.
+TEST(BikeControlTuningTest, EveryValueOfTheShippedFileIsRead) {
+    std::ifstream in(OPENMOTO_CONTENT_DIR "/vehicles/bike.json");
+    ASSERT_TRUE(in);
+    const nlohmann::json file = nlohmann::json::parse(in);
     Capture log;
     const BikeTuning tuning = BikeTuning::Load(OPENMOTO_CONTENT_DIR "/vehicles/bike.json");
     EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().message;
-    const BikeSetting defaults;
-    const WheelSetting wheel;
-    const BikeSetting& b = tuning.Bike;
-    EXPECT_FLOAT_EQ(b.MaxWheelie, 0.4f);
-    EXPECT_FLOAT_EQ(b.SpeedWheelie, 30.0f);
-    EXPECT_FLOAT_EQ(b.SlipBrake, 3.0f);
-    EXPECT_FLOAT_EQ(b.Springs, 3500.0f);
-    EXPECT_FLOAT_EQ(b.Dampers, 4000.0f);
-    EXPECT_FLOAT_EQ(b.BikePower, 120.0f);
-    EXPECT_FLOAT_EQ(b.ShiftPower, 150.0f);
-    EXPECT_FLOAT_EQ(b.BrakePower, 8000.0f);
-    EXPECT_EQ(b.ShiftCenter, engine::Vec3(0.0f, -0.6f, 0.0f));
-    EXPECT_FLOAT_EQ(b.MaxSteerAngle, 30.0f);
-    EXPECT_FLOAT_EQ(b.MaxTurn, 1.5f);
-    EXPECT_FLOAT_EQ(b.ShiftDownRPM, 1500.0f);
-    EXPECT_FLOAT_EQ(b.ShiftUpRPM, 4000.0f);
-    EXPECT_FLOAT_EQ(b.IdleRPM, 700.0f);
-    EXPECT_FLOAT_EQ(b.Stiffness, 1.0f);
-    EXPECT_TRUE(b.AutomaticGear);
-    EXPECT_EQ(b.Gears, (std::vector<float>{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f}));
-    EXPECT_FLOAT_EQ(b.LimitBackwardSpeed, 60.0f);
-    EXPECT_FLOAT_EQ(b.LimitForwardSpeed, 220.0f);
-    EXPECT_FLOAT_EQ(tuning.Wheel.Radius, 0.3f);
-    EXPECT_FLOAT_EQ(tuning.Wheel.Weight, 1000.0f);
-    EXPECT_FLOAT_EQ(tuning.Wheel.Distance, 0.2f);
-    // The record's own defaults say the same.
-    EXPECT_EQ(defaults.Gears, b.Gears);
-    EXPECT_FLOAT_EQ(wheel.Weight, tuning.Wheel.Weight);
+
+    BikeSetting bike;
+    WheelSetting wheel;
+    tuning.ApplyTo(bike, wheel);
+    const std::map<std::string, float> bikeNumbers = {
+        {"MaxWheelie", bike.MaxWheelie},
+        {"SpeedWheelie", bike.SpeedWheelie},
+        {"SlipBrake", bike.SlipBrake},
+        {"Springs", bike.Springs},
+        {"Dampers", bike.Dampers},
+        {"BikePower", bike.BikePower},
+        {"ShiftPower", bike.ShiftPower},
+        {"BrakePower", bike.BrakePower},
+        {"MaxSteerAngle", bike.MaxSteerAngle},
+        {"MaxTurn", bike.MaxTurn},
+        {"ShiftDownRPM", bike.ShiftDownRPM},
+        {"ShiftUpRPM", bike.ShiftUpRPM},
+        {"IdleRPM", bike.IdleRPM},
+        {"Stiffness", bike.Stiffness},
+        {"LimitBackwardSpeed", bike.LimitBackwardSpeed},
+        {"LimitForwardSpeed", bike.LimitForwardSpeed},
+    };
+    for (const auto& [key, value] : file.at("bike").items()) {
+        if (key == "Gears") {
+            EXPECT_EQ(bike.Gears, value.get<std::vector<float>>());
+        } else if (key == "ShiftCenter") {
+            const auto c = value.get<std::vector<float>>();
+            EXPECT_EQ(bike.ShiftCenter, engine::Vec3(c.at(0), c.at(1), c.at(2)));
+        } else if (key == "AutomaticGear") {
+            EXPECT_EQ(bike.AutomaticGear, value.get<bool>());
+        } else {
+            ASSERT_TRUE(bikeNumbers.contains(key)) << "bike." << key << " is not a tuning value";
+            EXPECT_FLOAT_EQ(bikeNumbers.at(key), value.get<float>()) << key;
+        }
+    }
+    const std::map<std::string, float> wheelNumbers = {
+        {"Radius", wheel.Radius}, {"Weight", wheel.Weight}, {"Distance", wheel.Distance}};
+    for (const auto& [key, value] : file.at("wheel").items()) {
+        ASSERT_TRUE(wheelNumbers.contains(key)) << "wheel." << key << " is not a tuning value";
+        EXPECT_FLOAT_EQ(wheelNumbers.at(key), value.get<float>()) << key;
+    }
+    for (const auto& [key, value] : file.at("body").items()) {
+        ASSERT_EQ(key, "Mass") << "body." << key << " is not a tuning value";
+        EXPECT_FLOAT_EQ(tuning.Body.Mass, value.get<float>());
+    }
 }
 
 TEST(BikeControlTuningTest, GoodValuesAreReadAndMissingOnesKeepTheDefaults) {
@@ -51,7 +76,7 @@ TEST(BikeControlTuningTest, GoodValuesAreReadAndMissingOnesKeepTheDefaults) {
     const BikeTuning tuning = BikeTuning::FromJson(R"({
         "bike": {"BikePower": 200, "AutomaticGear": false, "Gears": [-5, 4, 2],
                  "ShiftCenter": [0, -0.4, 0.1]},
-        "wheel": {"Radius": 0.35}
+        "wheel": {"Radius": 0.35}, "body": {"Mass": 240}
     })");
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_FLOAT_EQ(tuning.Bike.BikePower, 200.0f);
@@ -59,6 +84,7 @@ TEST(BikeControlTuningTest, GoodValuesAreReadAndMissingOnesKeepTheDefaults) {
     EXPECT_EQ(tuning.Bike.Gears, (std::vector<float>{-5.0f, 4.0f, 2.0f}));
     EXPECT_EQ(tuning.Bike.ShiftCenter, engine::Vec3(0.0f, -0.4f, 0.1f));
     EXPECT_FLOAT_EQ(tuning.Wheel.Radius, 0.35f);
+    EXPECT_FLOAT_EQ(tuning.Body.Mass, 240.0f);
     EXPECT_FLOAT_EQ(tuning.Bike.BrakePower, 8000.0f);
     EXPECT_FLOAT_EQ(tuning.Wheel.Weight, 1000.0f);
 }
@@ -84,6 +110,8 @@ TEST(BikeControlTuningTest, EachBadFieldIsLoggedAndFallsBackAlone) {
         {"shortCenter", R"({"bike": {"ShiftCenter": [0, 1]}})", "bike.ShiftCenter"},
         {"automaticNumber", R"({"bike": {"AutomaticGear": 1}})", "bike.AutomaticGear"},
         {"upBelowIdle", R"({"bike": {"ShiftUpRPM": 500}})", "ShiftUpRPM must be above"},
+        {"bodyNotObject", R"({"body": 250})", "\"body\" must be an object"},
+        {"zeroMass", R"({"body": {"Mass": 0}})", "body.Mass"},
     };
     const BikeTuning defaults;
     for (const Case& c : cases) {
@@ -98,6 +126,7 @@ TEST(BikeControlTuningTest, EachBadFieldIsLoggedAndFallsBackAlone) {
         EXPECT_EQ(tuning.Bike.AutomaticGear, defaults.Bike.AutomaticGear) << c.name;
         EXPECT_FLOAT_EQ(tuning.Bike.ShiftUpRPM, defaults.Bike.ShiftUpRPM) << c.name;
         EXPECT_FLOAT_EQ(tuning.Wheel.Radius, defaults.Wheel.Radius) << c.name;
+        EXPECT_FLOAT_EQ(tuning.Body.Mass, defaults.Body.Mass) << c.name;
     }
     Capture log;
     const BikeTuning mixed =

@@ -40,7 +40,7 @@ TEST_P(BikeModelTest, NamedNodesSitWhereTheRidingCodeExpectsThem) {
     Node& root = *bike.Root;
     EXPECT_EQ(root.Find("MainBody"), bike.MainBody.Get());
     EXPECT_EQ(root.Find("MainBody/BikeSteer"), bike.BikeSteer.Get());
-    EXPECT_EQ(root.Find("AxleFront/WheelFront"), bike.WheelFront.Get());
+    EXPECT_EQ(root.Find("MainBody/BikeSteer/AxleFront/WheelFront"), bike.WheelFront.Get());
     EXPECT_EQ(root.Find("AxleBack/WheelBack"), bike.WheelBack.Get());
 
     // Wheel centres at wheel-radius height, the front one a wheelbase ahead along +Z, and the

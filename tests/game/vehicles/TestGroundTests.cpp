@@ -5,8 +5,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
 #include "game/core/GameScenes.h"
+#include "game/vehicles/BikeControl.h"
 #include "game/vehicles/TestGround.h"
+#include "game/vehicles/TestRide.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -88,7 +91,7 @@ TEST_F(TestGroundScene, TheBikeStandsOnTheAsphalt) {
     ASSERT_NE(asphalt, nullptr);
     const engine::render::Bounds pad =
         asphalt->GetComponent<engine::render::MeshRenderer>()->GetWorldBounds();
-    for (const char* wheel : {"AxleFront/WheelFront", "AxleBack/WheelBack"}) {
+    for (const char* wheel : {"MainBody/BikeSteer/AxleFront/WheelFront", "AxleBack/WheelBack"}) {
         const Node* node = bike->Find(wheel);
         ASSERT_NE(node, nullptr) << wheel;
         const Vec3 contact = node->GetPosition() - Vec3(0.0f, 0.3f, 0.0f);
@@ -138,6 +141,63 @@ TEST_F(TestGroundScene, RaysDownLandOnTheTaggedSurfaces) {
         EXPECT_EQ(hit->node->GetTag(), c.tag) << c.x << ", " << c.z << ": " << hit->node->GetName();
         EXPECT_GT(hit->normal.y, 0.9f);
     }
+}
+
+// The wheels know the ground they roll on: rolling over grass throws dust, a locked rear
+// wheel on the road smokes, each in its surface's colour.
+TEST_F(TestGroundScene, WheelsThrowDustOnGrassAndSmokeInASkidOnTheRoad) {
+    engine::physics::PhysicsWorld physics(scene);
+    ASSERT_TRUE(scene.LoadSceneNow("TestGround"));
+    Node* bike = scene.FindNode("Bike");
+    ASSERT_NE(bike, nullptr);
+    auto* control = bike->GetComponent<BikeControl>();
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->BikeParticles.BrakeParticlePrefab.Get(), nullptr);
+    const std::vector<HitGround> surfaces = TestGroundSurfaces({});
+    auto colourOf = [&](std::string_view tag) {
+        for (const HitGround& surface : surfaces) {
+            if (surface.Tag == tag) {
+                return surface.BrakeColor;
+            }
+        }
+        ADD_FAILURE() << "no surface for " << tag;
+        return engine::Color::White();
+    };
+    BikeControl::Inputs controls;
+    control->Hooks.ReadInputs = [&] { return controls; };
+    auto run = [&](float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds / 0.02f); ++frame) {
+            clock.Advance(0.02);
+            scene.RunFrame();
+        }
+    };
+    auto rearEffect = [&]() -> engine::render::ParticleEmitter* {
+        Node* effect = control->ActiveParticles[1].Get();
+        return effect != nullptr ? effect->GetComponent<engine::render::ParticleEmitter>()
+                                 : nullptr;
+    };
+
+    // Up the access road, then the handbrake locks the rear wheel.
+    run(0.5f);
+    bike->SetPosition(Vec3(0.0f, 0.1f, 45.0f));
+    controls.Acceleration = 1.0f;
+    run(3.0f);
+    ASSERT_GT(control->Speed(), 5.0f);
+    controls.Handbrake = 1.0f;
+    run(0.2f);
+    ASSERT_NE(rearEffect(), nullptr);
+    EXPECT_TRUE(rearEffect()->IsEmitting());
+    EXPECT_EQ(rearEffect()->GetStartColor(), colourOf(TestGround::kStreetTag));
+
+    // Moved onto the grass and rolling: dust.
+    controls = {};
+    run(3.0f);
+    bike->SetPosition(Vec3(-60.0f, 0.1f, -60.0f));
+    controls.Acceleration = 1.0f;
+    run(1.5f);
+    EXPECT_GT(control->Speed(), 5.0f);
+    EXPECT_TRUE(rearEffect()->IsEmitting());
+    EXPECT_EQ(rearEffect()->GetStartColor(), colourOf(TestGround::kGrassTag));
 }
 
 }  // namespace
