@@ -341,8 +341,19 @@ void Animator::SolveGoals() {
         }
         if (goal.PositionWeight > 0.0f) {
             const Node* frame = upper->GetParent();
-            const Vec3 hint =
-                frame != nullptr ? frame->TransformDirection(chain.BendHint) : chain.BendHint;
+            Vec3 hint = glm::normalize(frame != nullptr ? frame->TransformDirection(chain.BendHint)
+                                                        : chain.BendHint);
+            // The pose's own bend counts as much as the hint, so a pose can turn a pinned
+            // knee out into a corner while a straight limb still bends the hinted way.
+            const Vec3 a = upper->GetPosition();
+            const Vec3 line = end->GetPosition() - a;
+            const Vec3 bend = lower->GetPosition() - a;
+            if (glm::dot(line, line) > 1e-10f) {
+                const Vec3 across = bend - line * (glm::dot(bend, line) / glm::dot(line, line));
+                if (glm::length(across) > 1e-3f) {
+                    hint += glm::normalize(across);
+                }
+            }
             SolveTwoBoneIK(*upper, *lower, *end, goal.Position, hint, goal.PositionWeight);
         }
         if (goal.RotationWeight > 0.0f) {

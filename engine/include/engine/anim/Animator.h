@@ -27,6 +27,9 @@ namespace engine::anim {
 /// four goals' weights to 0, asks the enabled IKListener components on its node for goals
 /// and solves them. A disabled Animator writes nothing, so physics may drive the bones.
 ///
+/// A pinned limb's middle joint bends toward the chain's hint (see AnimatorController) plus
+/// the way the blended pose bends it.
+///
 /// Bones are found by name below the Animator's node on the first evaluation, and their
 /// local pose at that moment is the bind pose the controller's rotations build on.
 class Animator : public Copyable<Animator> {
