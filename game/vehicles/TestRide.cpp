@@ -11,6 +11,7 @@
 #include "game/vehicles/BikeSoundSetup.h"
 #include "game/vehicles/BikeTuning.h"
 #include "game/vehicles/Skidmarks.h"
+#include "game/vehicles/TestRider.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -81,6 +82,7 @@ void MakeBikeRideable(engine::Node& root, const BikeModel& bike, engine::Node* c
                                   bike.AxleBack.Get()};
     control->BikeSettings.MainBody = mainBody;
     control->BikeSettings.BikeSteer = bike.BikeSteer.Get();
+    AddRider(bike);
 
     if (camera != nullptr) {
         camera->AddComponent<ChaseCamera>()->Target = bikeRoot;
