@@ -116,20 +116,21 @@ private:
         if (!parameters.is_object()) {
             Fail("parameters", "must be an object of names");
         }
-        for (const auto& [name, spec] : parameters.items()) {
+        for (const auto& [name, declaration] : parameters.items()) {
             const std::string where = "parameters." + name;
             if (name == "comment") {
                 continue;
             }
-            if (!spec.is_object() || spec.size() != 1) {
+            if (!declaration.is_object() || declaration.size() != 1) {
                 Fail(where, "must be {\"float\": default} or {\"bool\": default}");
             }
             AnimatorController::Parameter parameter;
             parameter.Name = name;
-            if (const auto f = spec.find("float"); f != spec.end()) {
+            if (const auto f = declaration.find("float"); f != declaration.end()) {
                 parameter.Type = AnimatorController::ParameterType::Float;
                 parameter.Default = ReadNumber(*f, where + ".float", -1e9, 1e9);
-            } else if (const auto b = spec.find("bool"); b != spec.end() && b->is_boolean()) {
+            } else if (const auto b = declaration.find("bool");
+                       b != declaration.end() && b->is_boolean()) {
                 parameter.Type = AnimatorController::ParameterType::Bool;
                 parameter.Default = b->get<bool>() ? 1.0f : 0.0f;
             } else {
