@@ -13,6 +13,7 @@
 #include "game/vehicles/BikeTuning.h"
 #include "game/vehicles/Skidmarks.h"
 #include "game/vehicles/TestGround.h"
+#include "game/vehicles/TestRider.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -127,6 +128,7 @@ void MakeBikeRideable(engine::Node& root, const BikeModel& bike, engine::Node* c
     control->BikeParticles.BrakeParticlePrefab = MakeWheelEffect(scene);
     control->BikeSettings.MainBody = mainBody;
     control->BikeSettings.BikeSteer = bike.BikeSteer.Get();
+    AddRider(bike);
 
     if (camera != nullptr) {
         camera->AddComponent<ChaseCamera>()->Target = bikeRoot;

@@ -1,0 +1,193 @@
+#include "game/vehicles/TestRider.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Quaternion.h"
+#include "game/core/GameContext.h"
+#include "game/vehicles/BikeControl.h"
+#include "game/vehicles/BikeModel.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+
+#include <cmath>
+
+namespace openmoto {
+namespace {
+
+using engine::Node;
+using engine::Quat;
+using engine::Vec3;
+using engine::anim::Animator;
+using engine::anim::IKGoal;
+
+// Where BuildBikeModel draws the parts the rider touches, in the space of the default bike
+// (origin on the ground between the wheels), for the right side; the left mirrors them.
+const Vec3 kGripCentre(0.30f, 1.102f, 0.29f);
+const Vec3 kPegCentre(0.17f, 0.35f, -0.25f);
+/// The Pelvis sits this high above the seat's top (0.955 m at z -0.32).
+const Vec3 kPelvisSeat(0.0f, 1.065f, -0.26f);
+
+/// Metres from the wrist to the middle of the fist round a grip.
+constexpr float kWristToFist = 0.075f;
+/// The ankle above and behind the peg, so the ball of the foot rests on it.
+const Vec3 kAnkleOverPeg(0.0f, 0.085f, -0.1f);
+
+/// The speeds the feed's rules turn on, mph.
+constexpr float kLeanSpeed = 50.0f;
+constexpr float kLeftFootPinSpeed = 30.0f;
+
+/// A rotation whose +Y is `y` and whose +Z leans toward `z`.
+Quat Frame(const Vec3& y, const Vec3& z) {
+    const Vec3 yAxis = glm::normalize(y);
+    const Vec3 zAxis = glm::normalize(z - yAxis * glm::dot(z, yAxis));
+    const Vec3 xAxis = glm::cross(yAxis, zAxis);
+    return glm::quat_cast(glm::mat3(xAxis, yAxis, zAxis));
+}
+
+Node* MakePin(Node& carrier, const char* name, const Node& bikeRoot, const Vec3& bikePoint,
+              const Quat& bikeRotation) {
+    Node* pin = carrier.GetScene().CreateNode(name, &carrier);
+    pin->SetPosition(bikeRoot.TransformPoint(bikePoint));
+    pin->SetRotation(bikeRoot.GetRotation() * bikeRotation);
+    return pin;
+}
+
+void Pin(Animator& animator, IKGoal goal, const Node* pin) {
+    if (pin == nullptr) {
+        return;
+    }
+    animator.SetIKPosition(goal, pin->GetPosition());
+    animator.SetIKRotation(goal, pin->GetRotation());
+    animator.SetIKPositionWeight(goal, 1.0f);
+    animator.SetIKRotationWeight(goal, 1.0f);
+}
+
+}  // namespace
+
+void TestRiderFeed::LateUpdate() {
+    const BikeControl* bike = Bike.Get();
+    Animator* animator = GetComponent<Animator>();
+    if (bike == nullptr || animator == nullptr || !animator->IsEnabled()) {
+        return;
+    }
+    const float dt = GetTime().GetDeltaTime();
+    Steer = bike->Speed() > kLeanSpeed && Grounded
+                ? bike->Steer()
+                : engine::math::MoveTowards(Steer, 0.0f, dt * 10.0f);
+    if (bike->Grounded()) {
+        Grounded = true;
+        GroundedTime = 2.0f;
+    } else {
+        GroundedTime = engine::math::MoveTowards(GroundedTime, 0.0f, dt * 10.0f);
+        Grounded = GroundedTime > 0.0f;
+    }
+    Speed = bike->CurrentGear() <= 0 && bike->Backwards() ? -bike->Speed() : bike->Speed();
+    animator->SetFloat("speed", Speed);
+    animator->SetFloat("right", Steer);
+    animator->SetBool("grounded", Grounded);
+    animator->SetFloat("wheelie", bike->InputVertical);
+}
+
+void TestRiderFeed::OnAnimatorIK(Animator& animator) {
+    const BikeControl* bike = Bike.Get();
+    if (!IKActive || bike == nullptr) {
+        return;
+    }
+    Pin(animator, IKGoal::LeftHand, LeftHand.Get());
+    // Reversing, the rider looks back over the right shoulder and walks the bike.
+    if (Speed <= -1.0f) {
+        return;
+    }
+    Pin(animator, IKGoal::RightHand, RightHand.Get());
+    Pin(animator, IKGoal::RightFoot, RightFoot.Get());
+    if (bike->Speed() > kLeftFootPinSpeed) {
+        Pin(animator, IKGoal::LeftFoot, LeftFoot.Get());
+    }
+}
+
+void RiderViewCamera::LateUpdate() {
+    const Node* bike = Bike.Get();
+    if (bike == nullptr) {
+        return;
+    }
+    Node& self = GetNode();
+    if (Mode == View::FirstPerson) {
+        const Node* head = Head.Get();
+        if (head == nullptr) {
+            return;
+        }
+        // At the eyes, behind the visor (the helmet's inside faces away and is not drawn),
+        // looking down over the bars.
+        self.SetPosition(head->TransformPoint(Vec3(0.0f, 0.085f, 0.11f)));
+        self.SetRotation(head->GetRotation() * engine::math::Euler(38.0f, 0.0f, 0.0f));
+        return;
+    }
+    Vec3 heading = bike->GetForward();
+    heading.y = 0.0f;
+    heading = glm::length(heading) > 1e-3f ? glm::normalize(heading) : Vec3(0.0f, 0.0f, 1.0f);
+    const Vec3 right(heading.z, 0.0f, -heading.x);
+    const Vec3 aim = bike->GetPosition() + Vec3(0.0f, 0.85f, 0.0f);
+    const Vec3 from = Mode == View::Side ? aim + right * 3.4f + Vec3(0.0f, 0.15f, 0.0f)
+                                         : aim + heading * 3.0f + right * 1.7f + Vec3(0, 0.35f, 0);
+    self.SetPosition(from);
+    self.LookAt(aim);
+}
+
+TestRider AddRider(const BikeModel& bike,
+                   std::shared_ptr<const engine::anim::AnimatorController> controller) {
+    TestRider rider;
+    Node* bikeRoot = bike.Root.Get();
+    Node* mainBody = bike.MainBody.Get();
+    Node* steer = bike.BikeSteer.Get();
+    if (bikeRoot == nullptr || mainBody == nullptr || steer == nullptr) {
+        return rider;
+    }
+    engine::Scene& scene = bikeRoot->GetScene();
+    if (controller == nullptr) {
+        const auto* context = scene.GetService<GameContext>();
+        controller = context != nullptr ? engine::anim::AnimatorController::Load(
+                                              context->ContentFolder / "riders" / "rider.json")
+                                        : engine::anim::AnimatorController::Empty();
+    }
+
+    // Hands: the fist round the grip, the fingers forward and a little down and out along
+    // the forearm's line, the back of the hand up.
+    for (float side : {-1.0f, 1.0f}) {
+        const Vec3 grip(kGripCentre.x * side, kGripCentre.y, kGripCentre.z);
+        const Vec3 fingers = glm::normalize(Vec3(0.12f * side, -0.45f, 1.0f));
+        Node* pin = MakePin(*steer, side < 0.0f ? "GripL" : "GripR", *bikeRoot,
+                            grip - fingers * kWristToFist, Frame(fingers, Vec3(0, 1, 0)));
+        (side < 0.0f ? rider.GripL : rider.GripR) = pin;
+    }
+    // Feet: the ball on the peg, the toes a little down and out.
+    for (float side : {-1.0f, 1.0f}) {
+        const Vec3 peg(kPegCentre.x * side, kPegCentre.y, kPegCentre.z);
+        const Vec3 toes = glm::normalize(Vec3(0.08f * side, -0.2f, 1.0f));
+        Node* pin = MakePin(*mainBody, side < 0.0f ? "PegL" : "PegR", *bikeRoot,
+                            peg + kAnkleOverPeg, Frame(Vec3(0, -1, 0), toes));
+        (side < 0.0f ? rider.PegL : rider.PegR) = pin;
+    }
+
+    rider.Model = BuildRiderModel(*mainBody);
+    Node* root = rider.Model.Root.Get();
+    root->SetPosition(
+        bikeRoot->TransformPoint(kPelvisSeat - Vec3(0.0f, RiderModel::kPelvisHeight, 0.0f)));
+    root->SetRotation(bikeRoot->GetRotation());
+
+    rider.Animator = root->AddComponent<Animator>(std::move(controller));
+    auto* feed = root->AddComponent<TestRiderFeed>();
+    feed->Bike = bikeRoot->GetComponent<BikeControl>();
+    feed->LeftHand = rider.GripL;
+    feed->RightHand = rider.GripR;
+    feed->LeftFoot = rider.PegL;
+    feed->RightFoot = rider.PegR;
+    rider.Feed = feed;
+    return rider;
+}
+
+}  // namespace openmoto
