@@ -7,6 +7,7 @@
 #include "game/audio/SoundSetup.h"
 #include "game/core/CatalogueComponents.h"
 #include "game/core/GameContext.h"
+#include "game/core/GameLayers.h"
 #include "game/core/GameManager.h"
 #include "game/core/MoreGamesPanel.h"
 #include "game/core/SaveDataManagerComponent.h"
@@ -50,6 +51,7 @@ engine::Routine BuildStartScene(engine::SceneBuild& build) {
 engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Scene& scene = build.GetScene();
     engine::Node& root = build.Root();
+    GameLayers::Name(scene.GetLayers());
 
     AddMenuCamera(scene, root);
     scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();

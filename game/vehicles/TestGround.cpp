@@ -10,6 +10,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "game/core/GameLayers.h"
 #include "game/vehicles/ModelShapes.h"
 #include "game/vehicles/SurfaceTextures.h"
 #include "game/vehicles/TestRide.h"
@@ -88,6 +89,10 @@ Node* AddSurface(Node& surfaces, const char* name, std::string_view tag, std::sh
     Node* node = surfaces.GetScene().CreateNode(name, &surfaces);
     if (!tag.empty()) {
         node->SetTag(std::string(tag));
+    }
+    if (tag == TestGround::kStreetTag) {
+        // Drivable, as the roads of the maps: ground-following rays look for this layer.
+        node->SetLayer(GameLayers::kRoad);
     }
     // The ground is ridden on exactly as it is drawn.
     auto shape = std::make_shared<engine::physics::CollisionMesh>();
@@ -397,6 +402,7 @@ std::vector<Vec3> TestGround::LoopCentreLine() {
 
 TestGround TestGround::Build(Node& root, View view) {
     engine::Scene& scene = root.GetScene();
+    GameLayers::Name(scene.GetLayers());
     TestGround ground;
     SetUpSky(scene, root);
 

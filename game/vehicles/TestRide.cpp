@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleEmitter.h"
 #include "game/core/GameContext.h"
+#include "game/core/GameLayers.h"
 #include "game/input/InputManager.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/BikeModel.h"
@@ -107,6 +108,8 @@ void MakeBikeRideable(engine::Node& root, const BikeModel& bike, engine::Node* c
     engine::Node* shell = scene.CreateNode("Shell", mainBody);
     shell->SetLocalPosition(engine::Vec3(0.0f, 0.35f, 0.7f));
     shell->AddComponent<engine::physics::BoxCollider>(engine::Vec3(0.3f, 0.5f, 1.4f));
+    bikeRoot->SetLayer(GameLayers::kBike);
+    shell->SetLayer(GameLayers::kBike);
 
     const auto* context = scene.GetService<GameContext>();
     const BikeTuning tuning =

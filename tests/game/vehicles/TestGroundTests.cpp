@@ -101,6 +101,16 @@ TEST_F(TestGroundScene, TheBikeStandsOnTheAsphalt) {
         EXPECT_GT(contact.z, pad.min.z);
         EXPECT_LT(contact.z, pad.max.z);
     }
+    // The layers the riding and crash code look up by name are there and used.
+    const engine::Layers& layers = scene.GetLayers();
+    EXPECT_EQ(bike->GetLayer(), layers.NameToLayer("Bike"));
+    EXPECT_EQ(asphalt->GetLayer(), layers.NameToLayer("Road"));
+    int wheelObjects = 0;
+    for (size_t i = 0; i < bike->GetChildCount(); ++i) {
+        wheelObjects += bike->GetChild(i)->GetLayer() == layers.NameToLayer("Wheel") ? 1 : 0;
+    }
+    EXPECT_EQ(wheelObjects, 2);
+    EXPECT_NE(layers.NameToLayer("Player"), -1);
 }
 
 TEST(TestGroundLoop, IsAClosedKilometre) {
