@@ -64,13 +64,16 @@ MapTrafficData InstantiateLaneNetwork(const LaneNetworkDescription& network, eng
     // The authoring copy of the joints names the following lanes' start nodes.
     for (Road& road : data.RoadData) {
         for (Lane& lane : road.Lanes) {
+            LaneBezierHandler* handler = lane.Bezier.Get();
+            if (handler == nullptr) {
+                continue;
+            }
             for (const JointLaneData& joint : lane.JointLanes) {
                 if (joint.RoadID >= 0 && joint.RoadID < data.RoadCount && joint.LaneID >= 0 &&
                     joint.LaneID < data.RoadData[static_cast<size_t>(joint.RoadID)].LaneCount) {
-                    lane.Bezier->JointLanes.push_back(
-                        data.RoadData[static_cast<size_t>(joint.RoadID)]
-                            .Lanes[static_cast<size_t>(joint.LaneID)]
-                            .StartLane);
+                    handler->JointLanes.push_back(data.RoadData[static_cast<size_t>(joint.RoadID)]
+                                                      .Lanes[static_cast<size_t>(joint.LaneID)]
+                                                      .StartLane);
                 }
             }
         }

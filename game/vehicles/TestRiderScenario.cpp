@@ -34,9 +34,11 @@ std::optional<ViewChoice> ParseView(std::string_view word) {
 
 std::string SetView(engine::Scene& scene, ViewChoice choice) {
     TestRiderFeed* feed = scene.FindFirstActive<TestRiderFeed>();
-    if (feed == nullptr || feed->Bike.Get() == nullptr) {
+    BikeControl* bike = feed != nullptr ? feed->Bike.Get() : nullptr;
+    if (feed == nullptr || bike == nullptr) {
         return "the scene has no test rider on a bike";
     }
+    engine::Node& riderNode = feed->GetNode();
     const std::vector<engine::Node*> cameras = scene.FindNodesWithTag("MainCamera");
     if (cameras.empty()) {
         return "the scene has no main camera";
@@ -47,8 +49,8 @@ std::string SetView(engine::Scene& scene, ViewChoice choice) {
     if (view == nullptr) {
         view = camera.AddComponent<RiderViewCamera>();
     }
-    view->Bike = &feed->Bike->GetNode();
-    if (auto* animator = feed->GetComponent<engine::anim::Animator>()) {
+    view->Bike = &bike->GetNode();
+    if (auto* animator = riderNode.GetComponent<engine::anim::Animator>()) {
         view->Head = animator->FindBone("Head");
     }
     const bool chasing = choice == ViewChoice::Chase;
