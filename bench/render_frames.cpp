@@ -167,6 +167,7 @@ struct Options {
     int fps = 0;
     std::string tier = "auto";
     float renderScale = 0.0f;
+    std::string screenshot;
     std::string contentDir = OPENMOTO_CONTENT_DIR;
 };
 
@@ -270,6 +271,9 @@ int Run(const Options& options) {
     const Steady::time_point wallStart = Steady::now();
     next = wallStart;
     for (int i = 0; i < options.frames; ++i) {
+        if (i == options.frames - 1 && !options.screenshot.empty()) {
+            renderer.RequestScreenshot(options.screenshot);
+        }
         const Steady::time_point t0 = Steady::now();
         frame();
         frameMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
@@ -363,6 +367,8 @@ int main(int argc, char** argv) {
     app.add_option("--tier", options.tier, "auto, low, medium or high");
     app.add_option("--render-scale", options.renderScale,
                    "The 3D views' scale instead of the tier's (0.5..1)");
+    app.add_option("--screenshot", options.screenshot,
+                   "Write the last measured frame to this PNG file (that frame is drawn)");
     app.add_option("--content-dir", options.contentDir, "The game's content folder");
     CLI11_PARSE(app, argc, argv);
     log::SetStderrLevel(log::Level::Error);
