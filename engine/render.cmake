@@ -13,6 +13,7 @@ openmoto_library(engine_render
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/MeshBuilder.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/MeshRenderer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/ParticleEmitter.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/render/RenderQuality.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Renderer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/Resources.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/src/render/SdlEvents.cpp

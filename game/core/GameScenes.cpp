@@ -18,6 +18,7 @@
 #include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/GameUi.h"
+#include "game/ui/GraphicsTierButton.h"
 #include "game/vehicles/TestGround.h"
 
 namespace openmoto {
@@ -54,6 +55,7 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     GameLayers::Name(scene.GetLayers());
 
     AddMenuCamera(scene, root);
+    ApplyRememberedGraphicsTier(scene);
     scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
     scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
     scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();

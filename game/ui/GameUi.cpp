@@ -9,10 +9,12 @@
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 #include "game/ui/ButtonHandler.h"
+#include "game/ui/GraphicsTierButton.h"
 #include "game/ui/IngameLabelManager.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/ui/MessagePopupManager.h"
 
+#include <optional>
 #include <string>
 
 namespace openmoto {
@@ -84,15 +86,18 @@ struct Button {
 };
 
 /// A rounded button with a centred caption and the action it runs on a click.
+/// Without an action the caller adds its own pointer handler.
 Button AddButton(Node& parent, const char* name, const std::string& caption, const Color& colour,
-                 ButtonType action, float width, float height, int depth) {
+                 std::optional<ButtonType> action, float width, float height, int depth) {
     Node* node = parent.GetScene().CreateNode(name, &parent);
     Sprite* back = node->AddComponent<Sprite>("Button", Sprite::Type::Sliced);
     back->SetColor(colour);
     back->SetSize(width, height);
     back->SetDepth(depth);
     back->SetRaycastTarget(true);
-    node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, action);
+    if (action) {
+        node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, *action);
+    }
     Label* label = AddLabel(*node, "Caption", "[b]" + caption + "[/b]", height * 0.42f,
                             kButtonTextColour, depth + 1);
     label->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.45f), 1.5f);
@@ -336,7 +341,7 @@ struct MenuEntry {
     const char* name;
     const char* caption;
     Color colour;
-    ButtonType action;
+    std::optional<ButtonType> action;
 };
 
 constexpr float kColumnButtonHeight = 84.0f;
@@ -424,8 +429,13 @@ GameUi BuildGameUi(Node& parent) {
     Node& options = *ui.Screens[static_cast<size_t>(ScreenType::Options)];
     AddButtonColumn(options,
                     {{"Sound", "声音开关", kNeutralColour, ButtonType::ToggleSound},
+                     {"Graphics", "画质", kNeutralColour, std::nullopt},
                      {"Back", "返回", kCancelColour, ButtonType::GoMainMenu}},
-                    0.45f);
+                    kBackscreenColumn);  // so that the backscreen's dimmed panel covers it
+    if (Node* graphics = options.Find("Graphics")) {
+        graphics->AddComponent<GraphicsTierButton>(
+            graphics->Find("Caption")->GetComponent<engine::ui::Label>());
+    }
 
     ui.Screen = ui.Root->AddComponent<ScreenManager>();
     for (Node* screen : ui.Screens) {

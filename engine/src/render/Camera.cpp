@@ -20,6 +20,7 @@ Camera::Camera(const Camera& other)
       mNear(other.mNear),
       mFar(other.mFar),
       mCullingMask(other.mCullingMask),
+      mLayerCullDistances(other.mLayerCullDistances),
       mDepth(other.mDepth),
       mClearMode(other.mClearMode),
       mBackground(other.mBackground),
@@ -41,6 +42,17 @@ void Camera::SetNearClipPlane(float metres) {
 
 void Camera::SetFarClipPlane(float metres) {
     mFar = std::max(metres, mNear + 0.001f);
+}
+
+float Camera::GetLayerCullDistance(int layer) const {
+    return layer >= 0 && layer < Layers::kCount ? mLayerCullDistances[static_cast<size_t>(layer)]
+                                                : 0.0f;
+}
+
+void Camera::SetLayerCullDistance(int layer, float metres) {
+    if (layer >= 0 && layer < Layers::kCount) {
+        mLayerCullDistances[static_cast<size_t>(layer)] = std::max(metres, 0.0f);
+    }
 }
 
 Mat4 Camera::GetViewMatrix() const {

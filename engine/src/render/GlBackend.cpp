@@ -7,18 +7,25 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unordered_map>
 
 namespace engine::render {
 namespace {
 
-constexpr const char* kLitVertex = R"(#version 330 core
+// Compiled with SHADOW_SAMPLES (1 or 4), PER_VERTEX (0 or 1: lighting and fog per vertex)
+// and TEXTURED (0 or 1) defined in front.
+constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -32,6 +39,19 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vLight;
+#if PER_VERTEX
+uniform int uHasSun;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+out vec3 vAmbientLight;
+out vec3 vSunLight;
+out float vSlope;
+out float vFog;
+uniform vec3 uCameraPosition;
+uniform int uFog;
+uniform vec2 uFogRange;
+#endif
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -40,6 +60,16 @@ void main() {
     vColor = aColor * iColor;
     vLight = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
+#if PER_VERTEX
+    vec3 n = normalize(vNormal);
+    float facing = max(dot(n, -uSunDirection), 0.0);
+    vAmbientLight = uAmbient * (0.75 + 0.25 * n.y);
+    vSunLight = uHasSun == 1 ? uSunColor * facing : vec3(0.0);
+    vSlope = 1.0 - facing;
+    float d = distance(world.xyz, uCameraPosition);
+    vFog = uFog == 0 ? 1.0
+                     : clamp((uFogRange.y - d) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+#endif
 }
 )";
 
@@ -62,6 +92,12 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vLight;
+#if PER_VERTEX
+in vec3 vAmbientLight;
+in vec3 vSunLight;
+in float vSlope;
+in float vFog;
+#endif
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
@@ -73,34 +109,56 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
 out vec4 oColor;
-float Shadow(vec3 normal) {
+float Shadow(float slope) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float slope = 1.0 - abs(dot(normal, uSunDirection));
     float bias = 0.0008 + 0.0025 * slope;
+#if SHADOW_SAMPLES == 1
+    return texture(uShadowMap, vec3(p.xy, p.z - bias));
+#else
     float lit = 0.0;
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
     lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
     lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
     return lit * 0.25;
+#endif
 }
 void main() {
+#if TEXTURED
     vec4 base = texture(uTexture, vUv) * vColor;
+#else
+    vec4 base = vColor;
+#endif
     vec3 color = base.rgb;
     if (uUnlit == 0) {
+#if PER_VERTEX
+        vec3 light = vAmbientLight;
+        if (uHasSun == 1) {
+            float shadow = 1.0;
+            if (uShadows == 1) shadow = mix(1.0, Shadow(vSlope), uShadowStrength);
+            light += vSunLight * shadow;
+        }
+#else
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         vec3 light = uAmbient * (0.75 + 0.25 * n.y);
         if (uHasSun == 1) {
             float facing = max(dot(n, -uSunDirection), 0.0);
             float shadow = 1.0;
-            if (uShadows == 1 && facing > 0.0) shadow = mix(1.0, Shadow(n), uShadowStrength);
+            if (uShadows == 1 && facing > 0.0) {
+                shadow = mix(1.0, Shadow(1.0 - abs(dot(n, uSunDirection))), uShadowStrength);
+            }
             light += uSunColor * facing * shadow;
         }
+#endif
         color = base.rgb * light;
     }
+#if PER_VERTEX
+    oColor = vec4(uFog == 0 ? color : mix(uFogColor, color, vFog), base.a);
+#else
     oColor = vec4(ApplyFog(color, vWorld), base.a);
+#endif
 }
 )";
 
@@ -116,18 +174,21 @@ void main() {}
 )";
 
 constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vDirection;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    // The way from the eye to the far plane is linear across the screen, so it is worked
+    // out at the corners and only normalised per pixel.
+    vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vDirection = far.xyz / far.w - uCameraPosition;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -136,8 +197,7 @@ uniform vec3 uSunColor;
 uniform int uHasSun;
 out vec4 oColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 dir = normalize(vDirection);
     vec3 color;
     if (dir.y >= 0.0) {
         color = mix(uHorizon, uTop, pow(dir.y, 0.6));
@@ -276,12 +336,27 @@ class GlBackend final : public RenderBackend {
 public:
     bool Init() {
         const std::string fogHeader = std::string("#version 330 core\n") + kFogFunction;
-        mLit = Link(kLitVertex, fogHeader + kLitFragment, "lit");
+        for (int perVertex = 0; perVertex < 2; ++perVertex) {
+            for (int samples = 0; samples < 2; ++samples) {
+                for (int textured = 0; textured < 2; ++textured) {
+                    const std::string defines =
+                        "#version 330 core\n#define PER_VERTEX " + std::to_string(perVertex) +
+                        "\n#define SHADOW_SAMPLES " + std::to_string(samples == 1 ? 4 : 1) +
+                        "\n#define TEXTURED " + std::to_string(textured) + "\n";
+                    const GLuint program =
+                        Link(defines + kLitVertex, defines + kFogFunction + kLitFragment, "lit");
+                    if (program == 0) {
+                        return false;
+                    }
+                    mLitVariants[perVertex][samples][textured] = program;
+                }
+            }
+        }
         mDepth = Link(kDepthVertex, kDepthFragment, "shadow");
         mSky = Link(kSkyVertex, kSkyFragment, "sky");
         mBillboard = Link(kBillboardVertex, fogHeader + kBillboardFragment, "particles");
         mOverlay = Link(kOverlayVertex, kOverlayFragment, "overlay");
-        if (mLit == 0 || mDepth == 0 || mSky == 0 || mBillboard == 0 || mOverlay == 0) {
+        if (mDepth == 0 || mSky == 0 || mBillboard == 0 || mOverlay == 0) {
             return false;
         }
         glGenBuffers(1, &mInstanceBuffer);
@@ -322,6 +397,10 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+            mDeviceName = name;
+        }
+        glGenQueries(1, &mSampleQuery);
         return true;
     }
 
@@ -342,46 +421,76 @@ public:
         glDeleteVertexArrays(1, &mEmptyVao);
         glDeleteVertexArrays(1, &mBillboardVao);
         glDeleteVertexArrays(1, &mOverlayVao);
-        for (GLuint p : {mLit, mDepth, mSky, mBillboard, mOverlay}) {
+        for (auto& bySamples : mLitVariants) {
+            for (auto& byTexture : bySamples) {
+                for (GLuint p : byTexture) {
+                    glDeleteProgram(p);
+                }
+            }
+        }
+        for (GLuint p : {mDepth, mSky, mBillboard, mOverlay}) {
             glDeleteProgram(p);
         }
+        glDeleteQueries(1, &mSampleQuery);
+        DeleteSceneTarget();
     }
 
     bool IsHeadless() const override { return false; }
 
-    void BeginFrame(int width, int height) override {
+    void BeginFrame(const FrameSetup& setup) override {
         ++mFrame;
         mDrawCalls = 0;
-        mWidth = width;
-        mHeight = height;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        mTriangles = 0;
+        mPassCosts.clear();
+        mWidth = setup.width;
+        mHeight = setup.height;
+        mQuality = setup.quality;
+        mScale = mQuality.renderScale;
+        const int sceneWidth = std::max(1, static_cast<int>(std::lround(mWidth * mScale)));
+        const int sceneHeight = std::max(1, static_cast<int>(std::lround(mHeight * mScale)));
+        mScaled = sceneWidth != mWidth || sceneHeight != mHeight;
+        if (mScaled) {
+            mScaled = EnsureSceneTarget(sceneWidth, sceneHeight);
+        }
+        mResolved = !mScaled;
+        glBindFramebuffer(GL_FRAMEBUFFER, SceneFramebuffer());
         glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, mScaled ? mSceneWidth : mWidth, mScaled ? mSceneHeight : mHeight);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The first view usually paints every pixel with sky; only the rest is cleared.
+        if (!setup.viewsCoverFrame) {
+            BeginPass("clear");
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (mScaled) {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glViewport(0, 0, mWidth, mHeight);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            EndPass();
+        }
     }
 
     void DrawView(const CameraView& view, const RenderSettings& settings) override {
         UploadInstances(view.instances);
         if (view.shadows) {
-            DrawShadowMap(view, settings);
+            DrawShadowMap(view);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(view.viewport.x, view.viewport.y, view.viewport.z, view.viewport.w);
+        const glm::ivec4 vp = ScaledViewport(view.viewport);
+        glBindFramebuffer(GL_FRAMEBUFFER, SceneFramebuffer());
+        glViewport(vp.x, vp.y, vp.z, vp.w);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(view.viewport.x, view.viewport.y, view.viewport.z, view.viewport.w);
+        glScissor(vp.x, vp.y, vp.z, vp.w);
         glDepthMask(GL_TRUE);
+        BeginPass("clear");
         if (view.clearMode == Camera::ClearMode::SolidColor) {
             glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        if (view.clearMode == Camera::ClearMode::Sky) {
-            DrawSky(view, settings);
-        }
+        EndPass();
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -389,21 +498,30 @@ public:
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
         glDisable(GL_BLEND);
-        glUseProgram(mLit);
-        SetupLit(view, settings);
-        for (const DrawBatch& batch : view.opaque) {
-            DrawBatchNow(batch, mLit);
+        BeginPass("opaque");
+        DrawLit(view.opaque, view, settings);
+        EndPass();
+        // After the opaque surfaces, at the far plane: the depth test skips every pixel
+        // they cover, so the sky is shaded only where it shows.
+        if (view.clearMode == Camera::ClearMode::Sky) {
+            BeginPass("sky");
+            DrawSky(view, settings);
+            EndPass();
         }
         if (!view.transparent.empty()) {
+            BeginPass("transparent");
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
-            for (const DrawBatch& batch : view.transparent) {
-                DrawBatchNow(batch, mLit);
-            }
+            DrawLit(view.transparent, view, settings);
+            EndPass();
         }
-        DrawBillboards(view, settings);
+        if (!view.billboards.empty()) {
+            BeginPass("particles");
+            DrawBillboards(view, settings);
+            EndPass();
+        }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -412,9 +530,11 @@ public:
     }
 
     void DrawOverlay(const DrawList2D& list) override {
+        Resolve();
         if (list.IsEmpty()) {
             return;
         }
+        BeginPass("interface");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, mWidth, mHeight);
         glDisable(GL_DEPTH_TEST);
@@ -453,13 +573,16 @@ public:
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
                            Offset(cmd.firstIndex * sizeof(uint32_t)));
             ++mDrawCalls;
+            mTriangles += cmd.indexCount / 3;
         }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
+        EndPass();
     }
 
     std::optional<Image> ReadFrame() override {
+        Resolve();
         Image image(mWidth, mHeight);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -472,6 +595,7 @@ public:
     }
 
     void EndFrame() override {
+        Resolve();
         // Uploads not used for a while belong to meshes and textures that are gone (or idle).
         if (mFrame % 120 != 0) {
             return;
@@ -495,6 +619,10 @@ public:
     }
 
     int GetDrawCallCount() const override { return mDrawCalls; }
+    uint64_t GetTriangleCount() const override { return mTriangles; }
+    std::string GetDeviceName() const override { return mDeviceName; }
+    void SetProfiling(bool on) override { mProfiling = on; }
+    std::vector<PassCost> GetPassCosts() const override { return mPassCosts; }
     void Finish() override { glFinish(); }
 
 private:
@@ -513,6 +641,120 @@ private:
         uint64_t version = 0;
         uint64_t lastUsed = 0;
     };
+
+    static double ProcessCpuMs() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+        };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+
+    void BeginPass(const char* name) {
+        if (!mProfiling) {
+            return;
+        }
+        glFinish();  // what came before is not billed to this pass
+        mPassName = name;
+        mPassDrawCalls = mDrawCalls;
+        mPassTriangles = mTriangles;
+        mPassWall = std::chrono::steady_clock::now();
+        mPassCpu = ProcessCpuMs();
+        glBeginQuery(GL_SAMPLES_PASSED, mSampleQuery);
+    }
+
+    void EndPass() {
+        if (!mProfiling) {
+            return;
+        }
+        glEndQuery(GL_SAMPLES_PASSED);
+        glFinish();
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(mSampleQuery, GL_QUERY_RESULT, &samples);
+        const double wall =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mPassWall)
+                .count();
+        auto it = std::find_if(mPassCosts.begin(), mPassCosts.end(),
+                               [&](const PassCost& c) { return c.name == mPassName; });
+        if (it == mPassCosts.end()) {
+            mPassCosts.push_back(PassCost{mPassName});
+            it = std::prev(mPassCosts.end());
+        }
+        it->wallMs += wall;
+        it->cpuMs += ProcessCpuMs() - mPassCpu;
+        it->samples += samples;
+        it->triangles += mTriangles - mPassTriangles;
+        it->drawCalls += mDrawCalls - mPassDrawCalls;
+    }
+
+    GLuint SceneFramebuffer() const { return mScaled ? mSceneFbo : 0; }
+
+    glm::ivec4 ScaledViewport(const glm::ivec4& vp) const {
+        if (!mScaled) {
+            return vp;
+        }
+        const float sx = static_cast<float>(mSceneWidth) / static_cast<float>(mWidth);
+        const float sy = static_cast<float>(mSceneHeight) / static_cast<float>(mHeight);
+        const int x0 = static_cast<int>(std::lround(static_cast<float>(vp.x) * sx));
+        const int y0 = static_cast<int>(std::lround(static_cast<float>(vp.y) * sy));
+        const int x1 = static_cast<int>(std::lround(static_cast<float>(vp.x + vp.z) * sx));
+        const int y1 = static_cast<int>(std::lround(static_cast<float>(vp.y + vp.w) * sy));
+        return glm::ivec4(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+    }
+
+    bool EnsureSceneTarget(int width, int height) {
+        if (mSceneFbo != 0 && mSceneWidth == width && mSceneHeight == height) {
+            return true;
+        }
+        DeleteSceneTarget();
+        mSceneWidth = width;
+        mSceneHeight = height;
+        glGenRenderbuffers(1, &mSceneColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, mSceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glGenRenderbuffers(1, &mSceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, mSceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glGenFramebuffers(1, &mSceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, mSceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  mSceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  mSceneDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            log::Warning(
+                "The scaled 3D view cannot be drawn on this GPU; it is drawn at full size");
+            DeleteSceneTarget();
+        }
+        return complete;
+    }
+
+    void DeleteSceneTarget() {
+        glDeleteFramebuffers(1, &mSceneFbo);
+        glDeleteRenderbuffers(1, &mSceneColor);
+        glDeleteRenderbuffers(1, &mSceneDepth);
+        mSceneFbo = mSceneColor = mSceneDepth = 0;
+        mSceneWidth = mSceneHeight = 0;
+    }
+
+    /// Stretches the scaled 3D views over the window, once per frame.
+    void Resolve() {
+        if (mResolved) {
+            return;
+        }
+        mResolved = true;
+        BeginPass("upscale");
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mSceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, mSceneWidth, mSceneHeight, 0, 0, mWidth, mHeight,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EndPass();
+    }
 
     static void DeleteMesh(GpuMesh& m) {
         glDeleteVertexArrays(1, &m.vao);
@@ -617,6 +859,26 @@ private:
                               Offset(base + offsetof(InstanceData, color)));
     }
 
+    /// Each batch with the lit variant of this frame's quality and of its texture (an
+    /// untextured surface skips the texture fetch).
+    void DrawLit(const std::vector<DrawBatch>& batches, const CameraView& view,
+                 const RenderSettings& settings) {
+        const int perVertex = mQuality.perVertexLighting ? 1 : 0;
+        const int samples = mQuality.shadowSamples >= 4 ? 1 : 0;
+        GLuint current = 0;
+        for (const DrawBatch& batch : batches) {
+            const bool textured = batch.texture != nullptr && !batch.texture->GetImage().IsEmpty();
+            const GLuint program = mLitVariants[perVertex][samples][textured ? 1 : 0];
+            if (program != current) {
+                current = program;
+                mLit = program;
+                glUseProgram(program);
+                SetupLit(view, settings);
+            }
+            DrawBatchNow(batch, program);
+        }
+    }
+
     void DrawBatchNow(const DrawBatch& batch, GLuint program) {
         GpuMesh& m = MeshOf(*batch.mesh);
         if (m.indexCount == 0) {
@@ -632,12 +894,14 @@ private:
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(batch.instanceCount));
         ++mDrawCalls;
+        mTriangles += static_cast<uint64_t>(m.indexCount / 3) * batch.instanceCount;
     }
 
     void EnsureShadowMap(int size) {
         if (mShadowFbo != 0 && mShadowSize == size) {
             return;
         }
+        mShadowKey = 0;
         glDeleteTextures(1, &mShadowTexture);
         glDeleteFramebuffers(1, &mShadowFbo);
         mShadowSize = size;
@@ -663,8 +927,14 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    void DrawShadowMap(const CameraView& view, const RenderSettings& settings) {
-        EnsureShadowMap(std::max(settings.shadowMapSize, 256));
+    void DrawShadowMap(const CameraView& view) {
+        EnsureShadowMap(std::max(view.shadowMapSize, 256));
+        // The same light box over the same casters: the map from before is still right.
+        if (view.shadowKey != 0 && view.shadowKey == mShadowKey) {
+            return;
+        }
+        mShadowKey = view.shadowKey;
+        BeginPass("shadow map");
         glBindFramebuffer(GL_FRAMEBUFFER, mShadowFbo);
         glViewport(0, 0, mShadowSize, mShadowSize);
         glDisable(GL_SCISSOR_TEST);
@@ -681,6 +951,7 @@ private:
             DrawBatchNow(batch, mDepth);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        EndPass();
     }
 
     void SetFog(GLuint program, const CameraView& view, const RenderSettings& settings) {
@@ -711,7 +982,8 @@ private:
     }
 
     void DrawSky(const CameraView& view, const RenderSettings& settings) {
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
@@ -727,6 +999,7 @@ private:
         glBindVertexArray(mEmptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++mDrawCalls;
+        ++mTriangles;
         glDepthMask(GL_TRUE);
     }
 
@@ -763,9 +1036,11 @@ private:
                      mBillboardVertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(mBillboardVertices.size()));
         ++mDrawCalls;
+        mTriangles += mBillboardVertices.size() / 3;
     }
 
-    GLuint mLit = 0;
+    GLuint mLitVariants[2][2][2] = {};  // [per vertex][4 shadow samples][textured]
+    GLuint mLit = 0;                    // the variant in use
     GLuint mDepth = 0;
     GLuint mSky = 0;
     GLuint mBillboard = 0;
@@ -781,6 +1056,26 @@ private:
     GLuint mShadowFbo = 0;
     GLuint mShadowTexture = 0;
     int mShadowSize = 0;
+    uint64_t mShadowKey = 0;
+    GLuint mSceneFbo = 0;
+    GLuint mSceneColor = 0;
+    GLuint mSceneDepth = 0;
+    int mSceneWidth = 0;
+    int mSceneHeight = 0;
+    bool mScaled = false;
+    bool mResolved = true;
+    float mScale = 1.0f;
+    RenderQuality mQuality;
+    std::string mDeviceName;
+    bool mProfiling = false;
+    GLuint mSampleQuery = 0;
+    std::vector<PassCost> mPassCosts;
+    std::string mPassName;
+    int mPassDrawCalls = 0;
+    uint64_t mPassTriangles = 0;
+    std::chrono::steady_clock::time_point mPassWall;
+    double mPassCpu = 0.0;
+    uint64_t mTriangles = 0;
     int mWidth = 1;
     int mHeight = 1;
     int mDrawCalls = 0;

@@ -22,6 +22,9 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
       mMesh(other.mMesh),
       mMaterial(other.mMaterial),
       mColorOverride(other.mColorOverride),
+      mFarMesh(other.mFarMesh),
+      mFarMeshDistance(other.mFarMeshDistance),
+      mCullDistance(other.mCullDistance),
       mCastShadows(other.mCastShadows) {}
 
 MeshRenderer::~MeshRenderer() {
@@ -35,6 +38,24 @@ Color MeshRenderer::GetColor() const {
         return *mColorOverride;
     }
     return mMaterial ? mMaterial->color : Color::White();
+}
+
+void MeshRenderer::SetFarMesh(std::shared_ptr<Mesh> mesh, float switchDistance) {
+    if (!mesh || switchDistance <= 0.0f) {
+        mFarMesh.reset();
+        mFarMeshDistance = 0.0f;
+        return;
+    }
+    mFarMesh = std::move(mesh);
+    mFarMeshDistance = switchDistance;
+}
+
+const Mesh* MeshRenderer::MeshAt(float squaredDistance) const {
+    if (mFarMesh && !mFarMesh->indices.empty() &&
+        squaredDistance >= mFarMeshDistance * mFarMeshDistance) {
+        return mFarMesh.get();
+    }
+    return mMesh.get();
 }
 
 Bounds MeshRenderer::GetWorldBounds() const {

@@ -2,6 +2,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 
+#include <algorithm>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include <atomic>
@@ -43,6 +45,20 @@ void Mesh::MarkChanged() {
 void Bounds::Encapsulate(const Vec3& point) {
     min = glm::min(min, point);
     max = glm::max(max, point);
+}
+
+float Bounds::SquaredDistanceTo(const Vec3& point) const {
+    const Vec3 nearest = glm::clamp(point, min, max);
+    const Vec3 d = point - nearest;
+    return glm::dot(d, d);
+}
+
+bool WithinCullDistance(float squaredDistance, float ownLimit, float layerLimit) {
+    float limit = ownLimit > 0.0f ? ownLimit : std::numeric_limits<float>::infinity();
+    if (layerLimit > 0.0f) {
+        limit = std::min(limit, layerLimit);
+    }
+    return squaredDistance <= limit * limit;
 }
 
 Bounds Bounds::Transformed(const Mat4& m) const {

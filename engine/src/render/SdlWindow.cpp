@@ -36,6 +36,12 @@ public:
                 mOpen = false;
             }
             if (event.type == SDL_WINDOWEVENT &&
+                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                mRedrawRequested = true;
+            }
+            if (event.type == SDL_WINDOWEVENT &&
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !mFullscreen) {
                 mSettings.width = event.window.data1;
                 mSettings.height = event.window.data2;
@@ -71,7 +77,11 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    void Present() override { SDL_GL_SwapWindow(mWindow); }
+    void Present() override {
+        if (!TakeSkipPresent()) {
+            SDL_GL_SwapWindow(mWindow);
+        }
+    }
 
     int GetWidth() const override {
         int width = 0;

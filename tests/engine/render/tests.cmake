@@ -1,5 +1,7 @@
 openmoto_test(engine_render_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CullingTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GeometryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlatformTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RendererTests.cpp

@@ -14,6 +14,8 @@ struct Bounds {
     Vec3 GetCenter() const { return (min + max) * 0.5f; }
     Vec3 GetSize() const { return max - min; }
     void Encapsulate(const Vec3& point);
+    /// Squared metres from `point` to the nearest point of the box (0 inside it).
+    float SquaredDistanceTo(const Vec3& point) const;
     /// The box around this one after `matrix` moved it.
     Bounds Transformed(const Mat4& matrix) const;
 };
@@ -28,5 +30,10 @@ struct Frustum {
     bool Intersects(const Bounds& box) const;
     bool Contains(const Vec3& point) const;
 };
+
+/// The distance rule of culling and detail levels: a renderer whose box is `squaredDistance`
+/// (m²) from the camera is drawn under the nearer of its own cull distance and its layer's
+/// (metres; 0 or less means no limit of that kind).
+bool WithinCullDistance(float squaredDistance, float ownLimit, float layerLimit);
 
 }  // namespace engine::render

@@ -7,6 +7,8 @@
 
 #include <glm/vec4.hpp>
 
+#include <array>
+
 namespace engine::render {
 
 class Renderer;
@@ -36,6 +38,13 @@ public:
     /// Layers this camera draws: bit (1 << layer) per layer; everything by default.
     int32_t GetCullingMask() const { return mCullingMask; }
     void SetCullingMask(int32_t mask) { mCullingMask = mask; }
+    /// Metres beyond which renderers on that layer are not drawn by this camera (0: only the
+    /// far plane). Out-of-range layers read 0 and are ignored on write.
+    float GetLayerCullDistance(int layer) const;
+    void SetLayerCullDistance(int layer, float metres);
+    const std::array<float, Layers::kCount>& GetLayerCullDistances() const {
+        return mLayerCullDistances;
+    }
     float GetDepth() const { return mDepth; }
     void SetDepth(float depth) { mDepth = depth; }
     ClearMode GetClearMode() const { return mClearMode; }
@@ -64,6 +73,7 @@ private:
     float mNear = 0.3f;
     float mFar = 1000.0f;
     int32_t mCullingMask = Layers::kAllLayers;
+    std::array<float, Layers::kCount> mLayerCullDistances{};
     float mDepth = 0.0f;
     ClearMode mClearMode = ClearMode::Sky;
     Color mBackground = Color(0.19f, 0.3f, 0.47f);

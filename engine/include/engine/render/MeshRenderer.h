@@ -22,7 +22,8 @@ public:
 };
 
 /// Draws a mesh with a material at its node. Drawn while enabled and active; culled by the
-/// camera's frustum and culling mask (the node's layer).
+/// camera's frustum, culling mask (the node's layer) and cull distances, measured from the
+/// camera to the nearest point of the renderer's world box.
 class MeshRenderer : public Copyable<MeshRenderer> {
 public:
     explicit MeshRenderer(std::shared_ptr<Mesh> mesh = nullptr,
@@ -45,6 +46,20 @@ public:
     bool GetCastShadows() const { return mCastShadows; }
     void SetCastShadows(bool cast) { mCastShadows = cast; }
 
+    /// Metres beyond which this renderer is not drawn (0: no limit of its own; the camera's
+    /// cull distance of the node's layer still applies). Small props set a few tens of metres.
+    float GetCullDistance() const { return mCullDistance; }
+    void SetCullDistance(float metres) { mCullDistance = metres; }
+
+    /// A simpler mesh drawn (and casting shadows) from `switchDistance` metres on; null or
+    /// a distance of 0 or less removes it. It should fit inside the near mesh's box, which
+    /// culling keeps using.
+    void SetFarMesh(std::shared_ptr<Mesh> mesh, float switchDistance);
+    const std::shared_ptr<Mesh>& GetFarMesh() const { return mFarMesh; }
+    float GetFarMeshDistance() const { return mFarMeshDistance; }
+    /// The mesh drawn at that squared distance (m²) from the camera.
+    const Mesh* MeshAt(float squaredDistance) const;
+
     /// Seen by at least one camera in the last rendered frame.
     bool IsVisible() const { return mVisible; }
     /// The mesh's box moved to the node's place; empty at the node without a mesh.
@@ -59,6 +74,9 @@ private:
     std::shared_ptr<Mesh> mMesh;
     std::shared_ptr<Material> mMaterial;
     std::optional<Color> mColorOverride;
+    std::shared_ptr<Mesh> mFarMesh;
+    float mFarMeshDistance = 0.0f;
+    float mCullDistance = 0.0f;
     bool mCastShadows = true;
     bool mVisible = false;
     bool mSeenThisFrame = false;

@@ -5,11 +5,13 @@
 #include "engine/render/Color.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Image.h"
+#include "engine/render/RenderQuality.h"
 
 #include <glm/vec4.hpp>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace engine::render {
@@ -65,6 +67,30 @@ struct CameraView {
     bool shadows = false;
     float shadowStrength = 0.8f;
     Mat4 lightViewProjection{1.0f};
+    int shadowMapSize = 2048;
+    /// Changes whenever the shadow map would come out differently (light box, casters,
+    /// their meshes), so that an unchanged map is not drawn again.
+    uint64_t shadowKey = 0;
+};
+
+/// What a frame is drawn with, handed to the backend before its views.
+struct FrameSetup {
+    int width = 1;
+    int height = 1;
+    /// The first view fills the frame with sky or a colour, so nothing needs clearing first.
+    bool viewsCoverFrame = false;
+    RenderQuality quality;
+};
+
+/// The cost of one pass of the last frame, measured while profiling (every pass is waited
+/// for, so the sum is more than an unprofiled frame costs).
+struct PassCost {
+    std::string name;
+    double wallMs = 0.0;
+    double cpuMs = 0.0;    ///< the whole process, every thread of the driver included
+    uint64_t samples = 0;  ///< pixels that passed the depth test (shaded), where known
+    uint64_t triangles = 0;
+    int drawCalls = 0;
 };
 
 /// Draws what the renderer prepared. The null backend (headless runs) draws nothing.
@@ -72,7 +98,7 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual bool IsHeadless() const { return true; }
-    virtual void BeginFrame(int /*width*/, int /*height*/) {}
+    virtual void BeginFrame(const FrameSetup& /*setup*/) {}
     virtual void DrawView(const CameraView& /*view*/, const RenderSettings& /*settings*/) {}
     virtual void DrawOverlay(const DrawList2D& /*list*/) {}
     /// The finished frame (before it is shown); nullopt where nothing is drawn.
@@ -82,6 +108,14 @@ public:
     virtual void Finish() {}
     /// Draw calls issued in the last frame.
     virtual int GetDrawCallCount() const { return 0; }
+    /// Triangles submitted in the last frame.
+    virtual uint64_t GetTriangleCount() const { return 0; }
+    /// The graphics device ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty when there is none.
+    virtual std::string GetDeviceName() const { return {}; }
+    /// Measures every pass of the following frames (GetPassCosts) at the price of waiting
+    /// for each; for benchmarks.
+    virtual void SetProfiling(bool /*on*/) {}
+    virtual std::vector<PassCost> GetPassCosts() const { return {}; }
 };
 
 /// A backend that draws nothing (headless runs and tests).

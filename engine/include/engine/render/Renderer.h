@@ -5,6 +5,7 @@
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/render/RenderQuality.h"
 
 #include <filesystem>
 #include <memory>
@@ -45,7 +46,12 @@ struct RenderStats {
     int batches = 0;
     int shadowCasters = 0;
     int particles = 0;
-    int drawCalls = 0;  ///< 0 in headless runs
+    int distanceCulled = 0;  ///< renderers in view but beyond their cull distance
+    int farMeshes = 0;       ///< renderers drawn with their far mesh
+    int drawCalls = 0;       ///< 0 in headless runs and in frames not drawn again
+    uint64_t triangles = 0;  ///< as drawCalls
+    /// Whether the frame went to the backend; an unchanged frame is not drawn again.
+    bool drawn = false;
 };
 
 /// The scene's renderer: a frame system that culls, batches and hands every camera's view
@@ -63,6 +69,20 @@ public:
     RenderSettings& GetSettings() { return mSettings; }
     const RenderSettings& GetSettings() const { return mSettings; }
     RenderBackend& GetBackend() { return *mBackend; }
+
+    /// The costly knobs; on creation those of the device's default tier.
+    const RenderQuality& GetQuality() const { return mQuality; }
+    void SetQuality(const RenderQuality& quality);
+    void SetGraphicsTier(GraphicsTier tier) { SetQuality(RenderQuality::ForTier(tier)); }
+    GraphicsTier GetGraphicsTier() const { return mQuality.tier; }
+    /// The tier this device starts on when the player has chosen none.
+    GraphicsTier GetDefaultGraphicsTier() const { return mDefaultTier; }
+
+    /// A frame that would come out exactly like the last drawn one is not drawn again (and
+    /// the window keeps showing it) unless this is off.
+    void SetSkipUnchangedFrames(bool skip) { mSkipUnchanged = skip; }
+    /// Draws the next frame even if nothing changed (the window was uncovered, say).
+    void InvalidateFrame() { mForceDraw = true; }
     bool IsHeadless() const { return mBackend->IsHeadless(); }
 
     /// Pixels of the frame (the window's drawable, or a chosen size in headless runs).
@@ -107,11 +127,17 @@ private:
     Light* GetSun() const;
     void CollectShadowCasters(CameraView& view, const Light& sun, const Camera& camera);
     void NotifyVisibility();
+    uint64_t FrameSignature(const std::vector<CameraView>& views) const;
 
     Scene& mScene;
     std::unique_ptr<RenderBackend> mBackend;
     RenderSettings mSettings;
+    RenderQuality mQuality;
+    GraphicsTier mDefaultTier = GraphicsTier::High;
     RenderStats mStats;
+    bool mSkipUnchanged = true;
+    bool mForceDraw = true;
+    uint64_t mLastSignature = 0;
     int mScreenWidth = 1280;
     int mScreenHeight = 720;
     float mMaxParticleStep = 0.0f;

@@ -48,8 +48,17 @@ public:
 
     /// Clears the frame to a colour (0..1).
     virtual void Clear(float red, float green, float blue) = 0;
-    /// Shows the frame; waits for the display when vsync is on.
+    /// Shows the frame; waits for the display when vsync is on. After SkipNextPresent it
+    /// shows nothing new once, so the last picture stays.
     virtual void Present() = 0;
+    /// The renderer drew nothing new this frame.
+    void SkipNextPresent() { mSkipPresent = true; }
+    /// Whether the picture was lost (the window was uncovered or resized) since last asked.
+    bool TakeRedrawRequest() {
+        const bool redraw = mRedrawRequested;
+        mRedrawRequested = false;
+        return redraw;
+    }
     /// Window points.
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
@@ -65,7 +74,16 @@ public:
     virtual WindowSettings GetSettings() const = 0;
 
 protected:
+    /// True once: the frame is not to be shown.
+    bool TakeSkipPresent() {
+        const bool skip = mSkipPresent;
+        mSkipPresent = false;
+        return skip;
+    }
+
     input::PlatformEventHub mEvents;
+    bool mSkipPresent = false;
+    bool mRedrawRequested = true;
 };
 
 }  // namespace engine::render
