@@ -30,8 +30,8 @@ struct RoadGraph {
         /// at least two points, spaced so that straight pieces between them are a fair
         /// approximation of the street.
         std::vector<engine::Vec3> CentreLine;
-        int LanesForward = 1;   ///< lanes running From → To
-        int LanesBackward = 1;  ///< lanes running To → From; 0 makes the street one-way
+        int LanesForward = 1;    ///< lanes running From → To
+        int LanesBackward = 1;   ///< lanes running To → From; 0 makes the street one-way
         float LaneWidth = 3.5f;  ///< metres
         /// Kind of street, for the look and the speed of traffic: "street", "avenue",
         /// "highway", "ramp", "bridge".
