@@ -236,13 +236,17 @@ struct Band {
 
 class Mesher {
 public:
-    Mesher(const MapData& map, int tiles) : mMap(map), mTiles(tiles) {
+    Mesher(const MapData& map, int tiles, const MapMeshFilter& filter)
+        : mMap(map), mTiles(tiles), mFilter(filter) {
         mSize = map.Size();
         mTileSize = mSize / static_cast<float>(tiles);
     }
 
     MapMeshes Build() {
         Terrain();
+        if (mFilter.GroundShapes) {
+            return Collect();
+        }
         FindJunctionCuts();
         for (size_t i = 0; i < mMap.Roads.Streets.size(); ++i) {
             StreetMeshes(static_cast<int>(i));
@@ -265,6 +269,10 @@ public:
         for (const MapWater& w : mMap.Water) {
             Water(w);
         }
+        return Collect();
+    }
+
+    MapMeshes Collect() {
         MapMeshes out;
         out.TilesPerSide = mTiles;
         out.TileSize = mTileSize;
@@ -286,7 +294,24 @@ private:
         const int t = static_cast<int>(std::floor((v + mSize * 0.5f) / mTileSize));
         return std::clamp(t, 0, mTiles - 1);
     }
+    bool WantsTile(int tx, int tz) const {
+        return mFilter.TileX < 0 || (tx == mFilter.TileX && tz == mFilter.TileZ);
+    }
+    bool WantsDetail(MapDetail detail) const {
+        return detail == MapDetail::Always ? mFilter.Always
+               : detail == MapDetail::Near ? mFilter.Near
+                                           : mFilter.Far;
+    }
+    bool Wants(float x, float z, MapDetail detail) const {
+        return WantsDetail(detail) && WantsTile(TileOf(x), TileOf(z));
+    }
+    /// The batch for a piece at (x, z); pieces outside the filter go to a scrap batch.
     Batch& At(float x, float z, MapSurface surface, MapDetail detail) {
+        if (!Wants(x, z, detail)) {
+            mScrap.Meshes()->vertices.clear();
+            mScrap.Meshes()->indices.clear();
+            return mScrap;
+        }
         return mBatches[Key{TileOf(x), TileOf(z), surface, detail}];
     }
 
@@ -311,8 +336,12 @@ private:
                     return Color(0.95f + 0.1f * n, 0.92f + 0.1f * n, 0.85f + 0.1f * n, 1.0f);
             }
         };
+        const bool nearWanted = mFilter.Near || mFilter.GroundShapes;
         for (int tz = 0; tz < mTiles; ++tz) {
             for (int tx = 0; tx < mTiles; ++tx) {
+                if (!WantsTile(tx, tz)) {
+                    continue;
+                }
                 const int i0 = tx * perTile;
                 const int j0 = tz * perTile;
                 const int i1 = tx == mTiles - 1 ? t.Samples : i0 + perTile;
@@ -326,13 +355,16 @@ private:
                     if (slot < 0) {
                         const float x = -half + static_cast<float>(i) * t.Cell;
                         const float z = -half + static_cast<float>(j) * t.Cell;
-                        slot = static_cast<int>(batch.Add(Vec3(x, t.SampleHeight(i, j), z),
-                                                          normalAt(i, j), Vec2(x, z) / 5.0f,
-                                                          tint(x, z, kind)));
+                        const Vec3 p(x, t.SampleHeight(i, j), z);
+                        slot = static_cast<int>(
+                            mFilter.GroundShapes
+                                ? batch.Add(p, Vec3(0, 1, 0), Vec2(0.0f), Color::White())
+                                : batch.Add(p, normalAt(i, j), Vec2(x, z) / 5.0f,
+                                            tint(x, z, kind)));
                     }
                     return static_cast<uint32_t>(slot);
                 };
-                for (int j = j0; j < j1; ++j) {
+                for (int j = j0; j < j1 && nearWanted; ++j) {
                     for (int i = i0; i < i1; ++i) {
                         const GroundKind kind = t.SampleKind(i, j);
                         const MapSurface surface = kind == GroundKind::Paved  ? MapSurface::Paved
@@ -347,7 +379,9 @@ private:
                         batch.TriFacing(b, d, c, Vec3(0, 1, 0));
                     }
                 }
-                FarTerrain(tx, tz, i0, j0, i1, j1, tint);
+                if (mFilter.Far && !mFilter.GroundShapes) {
+                    FarTerrain(tx, tz, i0, j0, i1, j1, tint);
+                }
             }
         }
     }
@@ -415,9 +449,12 @@ private:
                 widest = std::max(widest, StreetHalfWidth(st) + StreetPavementWidth(st));
             }
             std::sort(angles.begin(), angles.end());
-            float narrowest = glm::two_pi<float>() - (angles.back() - angles.front());
-            for (size_t k = 1; k < angles.size(); ++k) {
-                narrowest = std::min(narrowest, angles[k] - angles[k - 1]);
+            // The gap across the -pi/pi seam, then the gaps between neighbours.
+            float narrowest = glm::two_pi<float>();
+            for (size_t k = 0; k < angles.size(); ++k) {
+                const float next =
+                    k + 1 < angles.size() ? angles[k + 1] : angles[0] + glm::two_pi<float>();
+                narrowest = std::min(narrowest, next - angles[k]);
             }
             narrowest = std::max(narrowest, 0.2f);
             float radius = widest / std::tan(std::min(narrowest, 3.0f) * 0.5f);
@@ -459,10 +496,16 @@ private:
         if (s1 - s0 < 0.01f) {
             return;
         }
+        if (!WantsDetail(detail)) {
+            return;
+        }
         const std::vector<float> st = path.Stations(s0, s1);
         for (size_t k = 0; k + 1 < st.size(); ++k) {
             const auto [p0, r0] = path.At(st[k]);
             const auto [p1, r1] = path.At(st[k + 1]);
+            if (!Wants(0.5f * (p0.x + p1.x), 0.5f * (p0.z + p1.z), detail)) {
+                continue;
+            }
             const Vec3 q[4] = {
                 p0 + r0 * band.A0 + Vec3(0, band.Y0, 0), p1 + r1 * band.A0 + Vec3(0, band.Y0, 0),
                 p1 + r1 * band.A1 + Vec3(0, band.Y1, 0), p0 + r0 * band.A1 + Vec3(0, band.Y1, 0)};
@@ -489,9 +532,42 @@ private:
         return p.y - mMap.Terrain.HeightAt(p.x, p.z);
     }
 
+    /// Whether anything within `margin` of the line can fall in the filter's tile.
+    bool TouchesFilter(const std::vector<Vec3>& line, float margin) const {
+        if (mFilter.TileX < 0) {
+            return true;
+        }
+        const float x0 = -mSize * 0.5f + mTileSize * static_cast<float>(mFilter.TileX) - margin;
+        const float z0 = -mSize * 0.5f + mTileSize * static_cast<float>(mFilter.TileZ) - margin;
+        const float x1 = x0 + mTileSize + 2.0f * margin;
+        const float z1 = z0 + mTileSize + 2.0f * margin;
+        for (const Vec3& p : line) {
+            if (p.x >= x0 && p.x <= x1 && p.z >= z0 && p.z <= z1) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void StreetMeshes(int index) {
         const RoadGraph::Street& st = mMap.Roads.Streets[static_cast<size_t>(index)];
-        const Path path(st.CentreLine);
+        if (!TouchesFilter(st.CentreLine, 20.0f)) {
+            return;
+        }
+        // A street running off the map's edge reaches a little beyond it, so the seam to
+        // its continuation on the far side is covered from both sides.
+        std::vector<Vec3> course = st.CentreLine;
+        if (mMap.Roads.Junctions[static_cast<size_t>(st.From)].OnEdge) {
+            course.insert(
+                course.begin(),
+                course[0] + (course[0] - course[1]) * (0.5f / glm::length(course[0] - course[1])));
+        }
+        if (mMap.Roads.Junctions[static_cast<size_t>(st.To)].OnEdge) {
+            const Vec3 a = course[course.size() - 2];
+            const Vec3 b = course.back();
+            course.push_back(b + (b - a) * (0.5f / glm::length(b - a)));
+        }
+        const Path path(course);
         const float s0 = mCutFrom[static_cast<size_t>(index)];
         const float s1 = path.Length() - mCutTo[static_cast<size_t>(index)];
         if (s1 - s0 < 0.1f) {
@@ -567,10 +643,11 @@ private:
             }
         }
         for (; nextPillar < s1 - 6.0f; nextPillar += 32.0f) {
-            if (Clearance(path, nextPillar) < kElevatedClearance + 1.0f) {
+            const auto [p, r] = path.At(nextPillar);
+            if (!Wants(p.x, p.z, MapDetail::Always) ||
+                Clearance(path, nextPillar) < kElevatedClearance + 1.0f) {
                 continue;
             }
-            const auto [p, r] = path.At(nextPillar);
             const float ground = mMap.Terrain.HeightAt(p.x, p.z);
             if (ground < mMap.WaterLevel - 12.0f || NearOtherRoad(p, index)) {
                 continue;
@@ -613,7 +690,8 @@ private:
         const RoadGraph& g = mMap.Roads;
         const RoadGraph::Junction& junction = g.Junctions[static_cast<size_t>(index)];
         auto ends = mEnds[static_cast<size_t>(index)];
-        if (junction.OnEdge || ends.size() < 2) {
+        if (junction.OnEdge || ends.size() < 2 || !mFilter.Always ||
+            !Wants(junction.Position.x, junction.Position.z, MapDetail::Always)) {
             return;
         }
         struct Corner {
@@ -685,6 +763,10 @@ private:
     }
 
     void Building(const MapBuilding& b) {
+        if (!Wants(b.Centre.x, b.Centre.y, MapDetail::Near) &&
+            !Wants(b.Centre.x, b.Centre.y, MapDetail::Far)) {
+            return;
+        }
         const float yaw = glm::radians(b.Yaw);
         const Vec3 ax(std::cos(yaw), 0.0f, -std::sin(yaw));
         const Vec3 az(std::sin(yaw), 0.0f, std::cos(yaw));
@@ -771,6 +853,9 @@ private:
     }
 
     void Tree(const MapTree& t) {
+        if (!Wants(t.Position.x, t.Position.z, MapDetail::Near)) {
+            return;
+        }
         Batch& batch = At(t.Position.x, t.Position.z, MapSurface::Tree, MapDetail::Near);
         const float s = t.Size;
         const float pick =
@@ -783,6 +868,9 @@ private:
     }
 
     void Light(const MapLight& l) {
+        if (!Wants(l.Position.x, l.Position.z, MapDetail::Near)) {
+            return;
+        }
         const float yaw = glm::radians(l.Yaw);
         const Vec3 dir(std::sin(yaw), 0.0f, std::cos(yaw));
         const Color metal = Rgb(0x4A4D52);
@@ -851,6 +939,8 @@ private:
 
     const MapData& mMap;
     int mTiles;
+    MapMeshFilter mFilter;
+    Batch mScrap;
     float mSize = 0.0f;
     float mTileSize = 0.0f;
     std::map<Key, Batch> mBatches;
@@ -893,11 +983,11 @@ float StreetPavementWidth(const RoadGraph::Street& street) {
     return street.Kind == "avenue" ? 4.0f : street.Kind == "bridge" ? 2.0f : 3.0f;
 }
 
-MapMeshes BuildMapMeshes(const MapData& map, int tilesPerSide) {
+MapMeshes BuildMapMeshes(const MapData& map, int tilesPerSide, const MapMeshFilter& filter) {
     if (map.Terrain.Samples <= 0 || tilesPerSide <= 0) {
         return {};
     }
-    return Mesher(map, tilesPerSide).Build();
+    return Mesher(map, tilesPerSide, filter).Build();
 }
 
 }  // namespace openmoto

@@ -59,9 +59,20 @@ struct MapMeshes {
     size_t CountTriangles(MapDetail detail) const;
 };
 
-/// Builds every mesh of the map from its data: terrain, roads with markings, kerbs and
+/// Which part of the map to mesh: a map is shown plain at once and in detail tile by tile.
+struct MapMeshFilter {
+    int TileX = -1;  ///< -1: every tile
+    int TileZ = -1;
+    bool Always = true;
+    bool Near = true;
+    bool Far = true;
+    /// The terrain's near triangles only, positions alone: the ground for physics.
+    bool GroundShapes = false;
+};
+
+/// Builds the meshes of the map from its data: terrain, roads with markings, kerbs and
 /// pavements, junctions, bridges, buildings, trees, street lights, barriers and water.
-MapMeshes BuildMapMeshes(const MapData& map, int tilesPerSide);
+MapMeshes BuildMapMeshes(const MapData& map, int tilesPerSide, const MapMeshFilter& filter = {});
 
 /// The width of asphalt a street takes, metres from its centre line to each edge.
 float StreetHalfWidth(const RoadGraph::Street& street);

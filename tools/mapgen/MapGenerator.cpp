@@ -184,7 +184,7 @@ Plan CoastalTown(float size) {
     seaside.LaneWidth = 3.5f;
     seaside.RailingSide = 1;  // going east the sea is on the right
     plan.Roads.push_back(seaside);
-    auto seasideZ = [&](float x) { return southCoast(x) + 45.0f + harbour(x); };
+    auto seasideZ = [=](float x) { return southCoast(x) + 45.0f + harbour(x); };
 
     const float streetsZ[] = {-380.0f, -260.0f, -140.0f, -20.0f, 100.0f, 220.0f};
     for (float z : streetsZ) {
@@ -801,6 +801,24 @@ private:
                                  : sum / static_cast<float>(count);
             h[i] = std::max(h[i], mMap.WaterLevel + 1.6f);
         }
+        if (road.Elevated) {
+            // The deck follows the high ground in long, gentle grades, never its steps.
+            for (int pass = 0; pass < 3; ++pass) {
+                std::vector<float> smooth(h.size());
+                for (size_t i = 0; i < h.size(); ++i) {
+                    float sum = 0.0f;
+                    int count = 0;
+                    for (int k = -8; k <= 8; ++k) {
+                        const int m =
+                            std::clamp(static_cast<int>(i) + k, 0, static_cast<int>(h.size()) - 1);
+                        sum += h[static_cast<size_t>(m)];
+                        ++count;
+                    }
+                    smooth[i] = std::max(sum / static_cast<float>(count), h[i] - 1.0f);
+                }
+                h = std::move(smooth);
+            }
+        }
         return h;
     }
 
@@ -889,9 +907,14 @@ private:
     void Carve() {
         MapTerrain& t = mMap.Terrain;
         const size_t n = t.Heights.size();
-        std::vector<float> weight(n, 0.0f);
-        std::vector<float> target(n, 0.0f);
-        std::vector<uint8_t> under(n, 0);
+        // How strongly each sample is pulled to which road height (one record per sample;
+        // three parallel vectors trip a false GCC 12 warning in optimised builds).
+        struct Pull {
+            float Weight = 0.0f;
+            float Target = 0.0f;
+            bool Under = false;
+        };
+        std::vector<Pull> pulls(n);
         auto visit = [&](Vec3 a, Vec3 b, float core, float reach, bool lowerOnly) {
             const float minX = std::min(a.x, b.x) - reach;
             const float maxX = std::max(a.x, b.x) + reach;
@@ -923,12 +946,12 @@ private:
                         continue;
                     }
                     const float w = d <= core ? 1.0f : 1.0f - Smooth((d - core) / (reach - core));
-                    if (w > weight[k] || (w == 1.0f && road < target[k])) {
-                        weight[k] = w;
-                        target[k] = road;
+                    if (w > pulls[k].Weight || (w == 1.0f && road < pulls[k].Target)) {
+                        pulls[k].Weight = w;
+                        pulls[k].Target = road;
                     }
                     if (d <= core) {
-                        under[k] = 1;
+                        pulls[k].Under = true;
                     }
                 }
             }
@@ -952,10 +975,10 @@ private:
             }
         }
         for (size_t k = 0; k < n; ++k) {
-            if (weight[k] > 0.0f) {
-                t.Heights[k] = glm::mix(t.Heights[k], target[k], weight[k]);
+            if (pulls[k].Weight > 0.0f) {
+                t.Heights[k] = glm::mix(t.Heights[k], pulls[k].Target, pulls[k].Weight);
             }
-            if (under[k] != 0 && t.Kinds[k] == GroundKind::Sand) {
+            if (pulls[k].Under && t.Kinds[k] == GroundKind::Sand) {
                 t.Kinds[k] = GroundKind::Grass;
             }
         }
