@@ -11,7 +11,10 @@
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
 
+#include <algorithm>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,12 +55,17 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        // What the game will draw from it, with the game's tiles of about 250 m.
+        const int tiles = std::max(1, static_cast<int>(std::lround(map.Size() / 250.0f)));
+        const openmoto::MapMeshes meshes = openmoto::BuildMapMeshes(map, tiles);
         std::printf(
             "%s: %zu streets, %zu junctions (%d intersections), %zu buildings, %zu trees, "
-            "%zu lights, %zu barriers; %.2f s; %ju bytes\n",
+            "%zu lights, %zu barriers; %zu triangles in detail, %zu far; %.2f s; %ju bytes\n",
             out.string().c_str(), map.Roads.Streets.size(), map.Roads.Junctions.size(),
             map.CountIntersections(), map.Buildings.size(), map.Trees.size(), map.Lights.size(),
-            map.Barriers.size(), seconds, static_cast<uintmax_t>(std::filesystem::file_size(out)));
+            map.Barriers.size(), meshes.CountTriangles(openmoto::MapDetail::Near),
+            meshes.CountTriangles(openmoto::MapDetail::Far), seconds,
+            static_cast<uintmax_t>(std::filesystem::file_size(out)));
     }
     return status;
 }
