@@ -118,6 +118,9 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
         box->SetTrigger(true);
     }
 
+    // The lanes join here: BuildLaneNetwork(data->Roads), or the network stored in
+    // data->Lanes, instantiated under `root` so that it shows and hides with its map.
+
     Node* spawn = scene.CreateNode("FreeRideSpawn", root);
     spawn->SetPositionAndRotation(data->Spawns.front().Position,
                                   YawRotation(data->Spawns.front().Yaw));
