@@ -9,6 +9,7 @@
 #include "game/core/GameContext.h"
 #include "game/core/GameLayers.h"
 #include "game/core/GameManager.h"
+#include "game/core/MapScenes.h"
 #include "game/core/MoreGamesPanel.h"
 #include "game/core/SaveDataManagerComponent.h"
 #include "game/core/StartNotice.h"
@@ -94,6 +95,7 @@ void RegisterGameScenes(engine::SceneLibrary& library) {
     library.Register("Start", BuildStartScene);
     library.Register(StartNotice::kNextScene, BuildGameScene);
     TestGround::RegisterScenes(library);
+    MapScenes::Register(library);
 }
 
 }  // namespace openmoto

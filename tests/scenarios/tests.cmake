@@ -14,6 +14,7 @@ set(OPENMOTO_SCENARIOS
   input_controllers
   input_sdl_pads
   keyboard_shortcuts
+  map_ride
   menu_screenshot
   music_crossfade
   popups_toasts

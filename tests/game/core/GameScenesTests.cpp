@@ -74,7 +74,7 @@ TEST(GameScene, PublishesEveryManagerAndLoadsTheSaveAfterTheCatalogues) {
 
     world.Frames(10);
     EXPECT_EQ(ScreenManager::Instance->GetTopmostScreen(), ScreenManager::ScreenType::Menu);
-    EXPECT_TRUE(GameManager::Instance->IsMapsReady);  // no map scenes yet: nothing to wait for
+    EXPECT_TRUE(GameManager::Instance->IsMapsReady);  // both map scenes load within these frames
 }
 
 TEST(GameScene, LoadsTheSavedRecords) {

@@ -1,0 +1,263 @@
+#include "game/core/MapContent.h"
+
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/log/Log.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "game/core/MapScenes.h"
+#include "game/core/MapTextures.h"
+#include "game/maps/MapMesher.h"
+#include "game/vehicles/SurfaceTextures.h"
+
+#include <algorithm>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace openmoto {
+namespace {
+
+using engine::Node;
+using engine::render::Material;
+
+/// How one kind of map surface is drawn and what it is to physics.
+struct SurfaceLook {
+    std::shared_ptr<Material> Look;
+    std::string_view Tag;  ///< empty: untagged
+    bool Road = false;     ///< on the "Road" layer
+    bool Collides = false;
+    bool Shadows = true;
+};
+
+using Looks = std::array<SurfaceLook, static_cast<size_t>(MapSurface::Count)>;
+
+Looks MakeLooks(bool painted) {
+    // Without a renderer nothing is drawn, so the pictures are not painted at all.
+    auto Textured = [painted](auto paint, engine::Color colour = engine::Color::White()) {
+        auto material = Material::Create(colour);
+        if (painted) {
+            material->texture = textures::Tiling(paint());
+        }
+        return material;
+    };
+    Looks looks{};
+    auto set = [&](MapSurface s, SurfaceLook look) {
+        looks[static_cast<size_t>(s)] = std::move(look);
+    };
+    const auto plain = Material::Create();
+    const auto street = MapScenes::kStreetTag;
+    const auto grass = MapScenes::kGrassTag;
+    set(MapSurface::Grass, {Textured([] { return textures::Grass(); }), grass, false, true, true});
+    set(MapSurface::Paved,
+        {Textured([] { return textures::Concrete(256, true); }, engine::Color(0.92f, 0.9f, 0.86f)),
+         street, false, true, true});
+    set(MapSurface::Sand, {Textured([] { return maptextures::Sand(); }), grass, false, true, true});
+    set(MapSurface::Asphalt,
+        {Textured([] { return textures::Asphalt(); }), street, true, true, true});
+    set(MapSurface::Marking, {plain, {}, false, false, false});
+    set(MapSurface::Kerb,
+        {Textured([] { return textures::Concrete(); }), street, true, true, true});
+    set(MapSurface::Pavement,
+        {Textured([] { return textures::Concrete(256, true); }), street, true, true, true});
+    set(MapSurface::Concrete,
+        {Textured([] { return textures::Concrete(); }), {}, false, true, true});
+    set(MapSurface::Plaster,
+        {Textured([] { return maptextures::Plaster(); }), {}, false, false, true});
+    set(MapSurface::Brick, {Textured([] { return maptextures::Brick(); }), {}, false, false, true});
+    set(MapSurface::Glass,
+        {Textured([] { return maptextures::OfficeGlass(); }), {}, false, false, true});
+    set(MapSurface::Shop,
+        {Textured([] { return maptextures::ShopFront(); }), {}, false, false, true});
+    set(MapSurface::Roof, {plain, {}, false, false, true});
+    set(MapSurface::Tree, {plain, {}, false, false, true});
+    set(MapSurface::Lamp, {plain, {}, false, false, true});
+    auto glow = Material::Create();
+    glow->unlit = true;
+    set(MapSurface::LampGlow, {glow, {}, false, false, false});
+    set(MapSurface::Barrier, {plain, {}, false, true, true});
+    auto water = Textured([] { return maptextures::Water(); });
+    water->transparent = true;
+    set(MapSurface::Water, {water, {}, false, false, false});
+    set(MapSurface::FarGround, {plain, {}, false, false, false});
+    // Far boxes also stand in for the buildings' walls to physics.
+    set(MapSurface::FarBuilding, {plain, {}, false, true, false});
+    return looks;
+}
+
+/// Painted once per run: both maps share their pictures.
+const Looks& SharedLooks(bool painted) {
+    static const Looks plain = MakeLooks(false);
+    if (!painted) {
+        return plain;
+    }
+    static const Looks looks = MakeLooks(true);
+    return looks;
+}
+
+std::shared_ptr<engine::physics::CollisionMesh> CollisionOf(const engine::render::Mesh& mesh) {
+    auto shape = std::make_shared<engine::physics::CollisionMesh>();
+    shape->vertices.reserve(mesh.vertices.size());
+    for (const engine::render::Vertex& v : mesh.vertices) {
+        shape->vertices.push_back(v.position);
+    }
+    shape->indices = mesh.indices;
+    return shape;
+}
+
+void AddCollider(Node& node, const engine::render::Mesh& mesh, const SurfaceLook& look,
+                 int roadLayer) {
+    if (!look.Tag.empty()) {
+        node.SetTag(std::string(look.Tag));
+    }
+    if (look.Road) {
+        node.SetLayer(roadLayer);
+    }
+    node.AddComponent<engine::physics::MeshCollider>(CollisionOf(mesh));
+}
+
+void AddRenderer(Node& node, const MapChunk& chunk, const SurfaceLook& look) {
+    auto* renderer = node.AddComponent<engine::render::MeshRenderer>(chunk.Mesh, look.Look);
+    renderer->SetCastShadows(look.Shadows);
+}
+
+}  // namespace
+
+void MapContent::Awake() {
+    if (!mBuilt && Data != nullptr) {
+        Build();
+    }
+}
+
+void MapContent::Build() {
+    mBuilt = true;
+    const auto started = std::chrono::steady_clock::now();
+    engine::Scene& scene = GetScene();
+    const Looks& looks = SharedLooks(GetScene().GetService<engine::render::Renderer>() != nullptr);
+    const int roadLayer = MapScenes::RoadLayer(scene);
+    const float half = Data->Size() * 0.5f;
+    const float tileSize = Data->Size() / static_cast<float>(TilesPerSide);
+
+    mTiles.resize(static_cast<size_t>(TilesPerSide * TilesPerSide));
+    for (int tz = 0; tz < TilesPerSide; ++tz) {
+        for (int tx = 0; tx < TilesPerSide; ++tx) {
+            Tile& tile = mTiles[static_cast<size_t>(tz * TilesPerSide + tx)];
+            Node* node = scene.CreateNode("Tile " + std::to_string(tx) + " " + std::to_string(tz),
+                                          &GetNode());
+            tile.Node = node;
+            tile.Near = scene.CreateNode("Near", node);
+            tile.Far = scene.CreateNode("Far", node);
+            tile.Near->SetActive(false);
+            tile.Min = {-half + tileSize * static_cast<float>(tx),
+                        -half + tileSize * static_cast<float>(tz)};
+            tile.Max = tile.Min + engine::Vec2(tileSize);
+        }
+    }
+    auto tileAt = [&](const MapChunk& c) -> Tile& {
+        return mTiles[static_cast<size_t>(c.TileZ * TilesPerSide + c.TileX)];
+    };
+
+    MapMeshFilter plain;
+    plain.Near = false;
+    const MapMeshes meshes = BuildMapMeshes(*Data, TilesPerSide, plain);
+    size_t triangles = 0;
+    for (const MapChunk& chunk : meshes.Chunks) {
+        const SurfaceLook& look = looks[static_cast<size_t>(chunk.Surface)];
+        Tile& tile = tileAt(chunk);
+        const bool far = chunk.Detail == MapDetail::Far;
+        Node* drawn =
+            scene.CreateNode(MapSurfaceName(chunk.Surface), far ? tile.Far.Get() : tile.Node.Get());
+        if (chunk.Surface != MapSurface::FarBuilding || far) {
+            AddRenderer(*drawn, chunk, look);
+        }
+        if (look.Collides) {
+            // Colliders stay whatever detail is shown, so they live on the tile itself.
+            Node* body = far ? scene.CreateNode("Collider", tile.Node.Get()) : drawn;
+            AddCollider(*body, *chunk.Mesh, look, roadLayer);
+        }
+        triangles += chunk.Mesh->GetTriangleCount();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    engine::log::Info("Map {} shown in {:.2f} s: {} tiles, {} triangles before detail", Data->Name,
+                      seconds, mTiles.size(), triangles);
+}
+
+void MapContent::BuildNear(Tile& tile, int tx, int tz) {
+    tile.NearBuilt = true;
+    MapMeshFilter filter;
+    filter.TileX = tx;
+    filter.TileZ = tz;
+    filter.Always = false;
+    filter.Far = false;
+    engine::Scene& scene = GetScene();
+    const Looks& looks = SharedLooks(GetScene().GetService<engine::render::Renderer>() != nullptr);
+    for (const MapChunk& chunk : BuildMapMeshes(*Data, TilesPerSide, filter).Chunks) {
+        Node* drawn = scene.CreateNode(MapSurfaceName(chunk.Surface), tile.Near.Get());
+        AddRenderer(*drawn, chunk, looks[static_cast<size_t>(chunk.Surface)]);
+    }
+    // The fine ground is solid from the moment it is drawn and stays so (on the tile, not
+    // its detail), wherever the camera goes later.
+    MapMeshFilter ground = filter;
+    ground.GroundShapes = true;
+    const int roadLayer = MapScenes::RoadLayer(scene);
+    for (const MapChunk& chunk : BuildMapMeshes(*Data, TilesPerSide, ground).Chunks) {
+        Node* body = scene.CreateNode("Ground", tile.Node.Get());
+        AddCollider(*body, *chunk.Mesh, looks[static_cast<size_t>(chunk.Surface)], roadLayer);
+    }
+}
+
+void MapContent::Switch(const engine::Vec3& eye, int buildBudget) {
+    const engine::Vec2 p(eye.x, eye.z);
+    // The nearest tiles first, so the ground under the rider is always the first detailed.
+    std::vector<std::pair<float, size_t>> order;
+    for (size_t i = 0; i < mTiles.size(); ++i) {
+        const engine::Vec2 nearest = glm::clamp(p, mTiles[i].Min, mTiles[i].Max);
+        order.emplace_back(glm::length(nearest - p), i);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [distance, i] : order) {
+        Tile& tile = mTiles[i];
+        bool near = distance < NearDistance;
+        if (near && !tile.NearBuilt) {
+            if (buildBudget <= 0) {
+                near = false;
+            } else {
+                --buildBudget;
+                BuildNear(tile, static_cast<int>(i) % TilesPerSide,
+                          static_cast<int>(i) / TilesPerSide);
+            }
+        }
+        if (Node* n = tile.Near.Get(); n != nullptr && n->IsActiveSelf() != near) {
+            n->SetActive(near);
+        }
+        if (Node* f = tile.Far.Get(); f != nullptr && f->IsActiveSelf() == near) {
+            f->SetActive(!near);
+        }
+    }
+}
+
+void MapContent::LateUpdate() {
+    if (!mBuilt) {
+        return;
+    }
+    const auto* camera = GetScene().FindFirstActive<engine::render::Camera>();
+    if (camera != nullptr) {
+        Switch(camera->GetNode().GetPosition(), TilesBuiltPerFrame);
+    }
+}
+
+void MapContent::ShowAround(const engine::Vec3& eye) {
+    if (!mBuilt && Data != nullptr) {
+        Build();
+    }
+    Switch(eye, static_cast<int>(mTiles.size()));
+}
+
+}  // namespace openmoto

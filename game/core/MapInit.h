@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "game/maps/MapData.h"
+
+#include <memory>
+
+namespace engine {
+class Node;
+}
+
+namespace openmoto {
+
+/// Sits in each map scene and hands the map to the game manager when it first wakes: the
+/// map's root object at index `MapId` of `MapObjects` and its free-ride spawn point.
+class MapInit : public engine::Copyable<MapInit> {
+public:
+    int MapId = 0;
+    engine::Ref<engine::Node> MapObject;
+    /// Where a free ride on this map starts: on a road, facing along it.
+    engine::Ref<engine::Node> FreeRideSpawn;
+    /// Edge of the square world, metres: the bike wraps round at half of it.
+    float MapSize = 0.0f;
+    /// The map as loaded, for the map's script support and the lanes; shared, never changed.
+    std::shared_ptr<const MapData> Data;
+
+    void Awake() override;
+};
+
+}  // namespace openmoto

@@ -1,0 +1,167 @@
+#include "GameWorld.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLibrary.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/MemoryPreferenceStore.h"
+#include "game/core/GameContext.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameScenes.h"
+#include "game/core/MapInit.h"
+#include "game/core/MapScenes.h"
+#include "game/platform/OpenUrl.h"
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace openmoto {
+namespace {
+
+using engine::Vec3;
+
+/// A map scene loaded on its own, as `--scene MapN` does, with physics.
+class MapScene : public testing::Test {
+protected:
+    explicit MapScene(std::filesystem::path content = OPENMOTO_CONTENT_DIR)
+        : context{preferences, std::move(content), GameConfig{}, links} {
+        scene.SetService<GameContext>(&context);
+        RegisterGameScenes(scene.GetSceneLibrary());
+    }
+    ~MapScene() override { scene.Quit(); }
+
+    engine::ManualClock clock;
+    engine::Scene scene{&clock};
+    engine::physics::PhysicsWorld physics{scene};
+    engine::platform::MemoryPreferenceStore preferences;
+    UrlOpener links{UrlOpener::Mode::Record};
+    GameContext context;
+};
+
+// Wheels and traffic find the road by casting down onto the "Road" layer and read the
+// surface from the tag: every point of every street's centre line must be there.
+TEST_F(MapScene, EveryStreetCentreLineLiesOnATaggedRoad) {
+    for (const char* name : {"Map0", "Map1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scene.LoadSceneNow(name));
+        physics.SyncTransforms();
+        const MapInit* init = scene.FindFirstActive<MapInit>();
+        ASSERT_NE(init, nullptr);
+        ASSERT_NE(init->Data, nullptr);
+        const int32_t roads = 1 << MapScenes::RoadLayer(scene);
+        int misses = 0;
+        int points = 0;
+        for (const RoadGraph::Street& street : init->Data->Roads.Streets) {
+            for (const Vec3& p : street.CentreLine) {
+                ++points;
+                // A centimetre aside: Bullet lets a ray pass exactly along a triangle's edge,
+                // and centre-line points are the strips' vertices.
+                const auto hit = physics.Raycast(p + Vec3(0.01f, 3.0f, 0.013f),
+                                                 Vec3(0.0f, -1.0f, 0.0f), 6.0f, roads);
+                if (!hit || hit->node == nullptr || hit->node->GetTag() != MapScenes::kStreetTag) {
+                    ADD_FAILURE_AT(__FILE__, __LINE__)
+                        << street.Kind << " point " << p.x << ", " << p.y << ", " << p.z << " hit "
+                        << (hit && hit->node ? hit->node->GetName() + "/" + hit->node->GetTag() +
+                                                   " at " + std::to_string(hit->point.y)
+                                             : "nothing");
+                    if (++misses > 10) {
+                        return;
+                    }
+                } else {
+                    // Away from junctions the surface is at the line's height (give or take a
+                    // kerb where two roads run side by side); inside one it runs straight to
+                    // the junction's centre and may part from the line.
+                    const auto& js = init->Data->Roads.Junctions;
+                    const float fromEnds =
+                        std::min(glm::length(p - js[static_cast<size_t>(street.From)].Position),
+                                 glm::length(p - js[static_cast<size_t>(street.To)].Position));
+                    if (fromEnds > 50.0f) {
+                        EXPECT_NEAR(hit->point.y, p.y, 0.5f)
+                            << street.Kind << " at " << p.x << ", " << p.z;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(points, 1000);
+        // The map in use goes before the next one is loaded in its place.
+        for (const auto& root : scene.GetRoots()) {
+            scene.Destroy(root.get());
+        }
+        clock.Advance(0.02);
+        scene.RunFrame();
+    }
+}
+
+TEST_F(MapScene, PutsTheBikeAtTheSpawnWithTheMapsSizeForTheWrap) {
+    ASSERT_TRUE(scene.LoadSceneNow("Map0"));
+    const MapInit* init = scene.FindFirstActive<MapInit>();
+    ASSERT_NE(init, nullptr);
+    EXPECT_FLOAT_EQ(init->MapSize, 2000.0f);
+    const engine::Node* spawn = init->FreeRideSpawn.Get();
+    const engine::Node* bike = scene.FindNode("Bike");
+    ASSERT_NE(spawn, nullptr);
+    ASSERT_NE(bike, nullptr);
+    EXPECT_LT(glm::length(bike->GetPosition() - spawn->GetPosition()), 0.5f);
+    for (int frame = 0; frame < 50; ++frame) {
+        clock.Advance(0.02);
+        scene.RunFrame();
+    }
+    // Settled on its wheels on the road, not fallen through it.
+    EXPECT_NEAR(bike->GetPosition().y, spawn->GetPosition().y, 0.5f);
+    EXPECT_GT(bike->GetUp().y, 0.95f);
+    // Water is a trigger the bike can fall into, not a floor.
+    const auto water = scene.FindNodesWithTag(MapScenes::kWaterTag);
+    EXPECT_FALSE(water.empty());
+}
+
+class DamagedMapScene : public MapScene {
+protected:
+    DamagedMapScene() : MapScene(Folder()) {}
+    static std::filesystem::path Folder() {
+        const std::filesystem::path dir =
+            std::filesystem::path(testing::TempDir()) / "damaged-maps";
+        std::filesystem::create_directories(dir / "maps");
+        std::ofstream(dir / "maps" / "map0.omap", std::ios::binary) << "OMMAP\r\n\x1a garbage";
+        std::filesystem::remove(dir / "maps" / "map1.omap");
+        return dir;
+    }
+};
+
+// A map that cannot be read is left out; its scene loads empty and the game goes on.
+TEST_F(DamagedMapScene, LeavesTheSceneEmpty) {
+    for (const char* name : {"Map0", "Map1"}) {
+        EXPECT_TRUE(scene.LoadSceneNow(name)) << name;
+        EXPECT_EQ(scene.FindNode(name), nullptr) << name;
+        EXPECT_EQ(scene.FindFirstActive<MapInit>(), nullptr) << name;
+    }
+}
+
+// Loaded into the game, each map hands its root and spawn to the game manager, and only
+// map 0 is shown once the maps are ready.
+TEST(MapsInTheGame, RegisterWithTheGameManager) {
+    test::GameWorld world;
+    ASSERT_TRUE(world.LoadGame());
+    for (int frame = 0; frame < 100 && !GameManager::Instance->IsMapsReady; ++frame) {
+        world.Frame();
+    }
+    GameManager* manager = GameManager::Instance;
+    ASSERT_TRUE(manager->IsMapsReady);
+    ASSERT_EQ(manager->MapObjects.size(), 2u);
+    ASSERT_TRUE(manager->MapObjects[0]);
+    ASSERT_TRUE(manager->MapObjects[1]);
+    EXPECT_EQ(manager->MapObjects[0]->GetName(), "Map0");
+    EXPECT_TRUE(manager->MapObjects[0]->IsActiveSelf());
+    EXPECT_FALSE(manager->MapObjects[1]->IsActiveSelf());
+    ASSERT_EQ(manager->SpawnPositions.FreeplaySpawns.size(), 2u);
+    for (const auto& spawn : manager->SpawnPositions.FreeplaySpawns) {
+        EXPECT_TRUE(spawn);
+    }
+}
+
+}  // namespace
+}  // namespace openmoto

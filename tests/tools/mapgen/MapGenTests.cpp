@@ -1,0 +1,174 @@
+#include "tools/mapgen/MapGenerator.h"
+
+#include "game/maps/MapFile.h"
+#include "game/maps/MapMesher.h"
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace openmoto::mapgen {
+namespace {
+
+const std::filesystem::path kMaps = std::filesystem::path(OPENMOTO_CONTENT_DIR) / "maps";
+
+/// Each map is generated once for the whole test program.
+const MapData& Generated(const std::string& name) {
+    static std::map<std::string, MapData> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        const auto description = MapDescription::Load(kMaps / (name + ".json"));
+        EXPECT_TRUE(description.has_value());
+        it = cache.emplace(name, description ? Generate(*description) : MapData{}).first;
+    }
+    return it->second;
+}
+
+float DistanceToSegment(engine::Vec2 p, engine::Vec2 a, engine::Vec2 b) {
+    const engine::Vec2 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+TEST(MapGenerator, TheSameDescriptionMakesTheSameFile) {
+    auto description = MapDescription::Load(kMaps / "map0.json");
+    ASSERT_TRUE(description.has_value());
+    const std::vector<uint8_t> first = MapFile::Encode(Generate(*description));
+    EXPECT_EQ(MapFile::Encode(Generate(*description)), first);
+    description->Seed += 1;
+    EXPECT_NE(MapFile::Encode(Generate(*description)), first);
+}
+
+// The maps in content/ are what the generator makes now: a change to it that is not followed
+// by `cmake --build ... --target maps` shows here.
+TEST(MapGenerator, TheCheckedInMapsAreUpToDate) {
+    for (const char* name : {"map0", "map1"}) {
+        std::ifstream file(kMaps / (std::string(name) + ".omap"), std::ios::binary);
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+        EXPECT_TRUE(stored == MapFile::Encode(Generated(name))) << name << " needs regenerating";
+    }
+}
+
+TEST(MapGenerator, RefusesADescriptionItCannotFollow) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "mapgen-test";
+    std::filesystem::create_directories(dir);
+    const char* bad[] = {
+        "not json",
+        R"({"id": 0, "name": "M", "layout": "moon-base", "seed": 1, "size": 2000, "cell": 4, "file": "m.omap"})",
+        R"({"id": 0, "name": "M", "layout": "coastal-town", "seed": 1, "size": 2000, "cell": 3, "file": "m.omap"})",
+        R"({"id": 0, "layout": "coastal-town", "seed": 1, "size": 2000, "cell": 4, "file": "m.omap"})",
+    };
+    for (const char* text : bad) {
+        std::ofstream(dir / "bad.json") << text;
+        EXPECT_FALSE(MapDescription::Load(dir / "bad.json").has_value()) << text;
+    }
+    EXPECT_FALSE(MapDescription::Load(dir / "missing.json").has_value());
+}
+
+class EachMap : public testing::TestWithParam<const char*> {};
+
+TEST_P(EachMap, StreetsJoinJunctionsThatExist) {
+    const MapData& map = Generated(GetParam());
+    const auto& js = map.Roads.Junctions;
+    ASSERT_FALSE(map.Roads.Streets.empty());
+    for (const RoadGraph::Street& s : map.Roads.Streets) {
+        ASSERT_GE(s.From, 0);
+        ASSERT_LT(s.From, static_cast<int>(js.size()));
+        ASSERT_GE(s.To, 0);
+        ASSERT_LT(s.To, static_cast<int>(js.size()));
+        ASSERT_GE(s.CentreLine.size(), 2u);
+        EXPECT_EQ(s.CentreLine.front(), js[static_cast<size_t>(s.From)].Position);
+        EXPECT_EQ(s.CentreLine.back(), js[static_cast<size_t>(s.To)].Position);
+        for (size_t i = 1; i < s.CentreLine.size(); ++i) {
+            EXPECT_LT(glm::length(s.CentreLine[i] - s.CentreLine[i - 1]), 12.0f)
+                << "sparse centre line on a " << s.Kind;
+        }
+    }
+}
+
+// A street leaving one edge continues from the opposite one: the partner lies exactly one
+// map size away, at the same height, and the ground matches across the edge.
+TEST_P(EachMap, EdgeJunctionsHavePartnersOneMapSizeAway) {
+    const MapData& map = Generated(GetParam());
+    const float size = map.Size();
+    int edges = 0;
+    for (const RoadGraph::Junction& j : map.Roads.Junctions) {
+        if (!j.OnEdge) {
+            continue;
+        }
+        ++edges;
+        ASSERT_GE(j.Partner, 0);
+        const RoadGraph::Junction& p = map.Roads.Junctions[static_cast<size_t>(j.Partner)];
+        EXPECT_TRUE(p.OnEdge);
+        const engine::Vec3 d = glm::abs(p.Position - j.Position);
+        const bool acrossX = std::abs(d.x - size) < 0.05f && d.z < 0.05f;
+        const bool acrossZ = std::abs(d.z - size) < 0.05f && d.x < 0.05f;
+        EXPECT_TRUE(acrossX || acrossZ) << j.Position.x << ", " << j.Position.z;
+        EXPECT_FLOAT_EQ(p.Position.y, j.Position.y);
+        EXPECT_FLOAT_EQ(map.Terrain.HeightAt(j.Position.x, j.Position.z),
+                        map.Terrain.HeightAt(p.Position.x, p.Position.z));
+    }
+    EXPECT_GT(edges, 0);
+}
+
+TEST_P(EachMap, TheFreeRideStartsOnARoadFacingAlongIt) {
+    const MapData& map = Generated(GetParam());
+    ASSERT_FALSE(map.Spawns.empty());
+    const MapSpawn& spawn = map.Spawns.front();
+    const engine::Vec2 p(spawn.Position.x, spawn.Position.z);
+    const float yaw = glm::radians(spawn.Yaw);
+    const engine::Vec2 heading(std::sin(yaw), std::cos(yaw));
+    bool onRoad = false;
+    for (const RoadGraph::Street& s : map.Roads.Streets) {
+        for (size_t i = 0; i + 1 < s.CentreLine.size(); ++i) {
+            const engine::Vec2 a(s.CentreLine[i].x, s.CentreLine[i].z);
+            const engine::Vec2 b(s.CentreLine[i + 1].x, s.CentreLine[i + 1].z);
+            if (DistanceToSegment(p, a, b) < StreetHalfWidth(s) &&
+                std::abs(glm::dot(glm::normalize(b - a), heading)) > 0.95f &&
+                std::abs(spawn.Position.y - s.CentreLine[i].y) < 0.5f) {
+                onRoad = true;
+            }
+        }
+    }
+    EXPECT_TRUE(onRoad) << p.x << ", " << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, EachMap, testing::Values("map0", "map1"));
+
+TEST(MapGenerator, TheCityHasItsIntersectionsAndKindsOfRoad) {
+    const MapData& map = Generated("map1");
+    EXPECT_FLOAT_EQ(map.Size(), 4496.0f);
+    EXPECT_GE(map.CountIntersections(), 39);
+    std::vector<int> degree(map.Roads.Junctions.size(), 0);
+    std::map<std::string, int> kinds;
+    for (const RoadGraph::Street& s : map.Roads.Streets) {
+        ++degree[static_cast<size_t>(s.From)];
+        ++degree[static_cast<size_t>(s.To)];
+        ++kinds[s.Kind];
+        if (s.Kind == "avenue") {
+            EXPECT_EQ(s.LanesForward, 2);
+            EXPECT_EQ(s.LanesBackward, 2);
+        }
+    }
+    bool centre = false;
+    for (size_t j = 0; j < degree.size(); ++j) {
+        const engine::Vec3& p = map.Roads.Junctions[j].Position;
+        centre = centre || (degree[j] >= 3 && glm::length(engine::Vec2(p.x, p.z)) < 150.0f);
+    }
+    EXPECT_TRUE(centre) << "no intersection in the centre";
+    for (const char* kind : {"street", "avenue", "highway", "ramp", "bridge"}) {
+        EXPECT_GT(kinds[kind], 0) << kind;
+    }
+}
+
+}  // namespace
+}  // namespace openmoto::mapgen
