@@ -4,7 +4,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "game/scenario/ScenarioRegistry.h"
-#include "game/vehicles/BikeControl.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/TestRide.h"
 #include "game/vehicles/TestRider.h"
 
@@ -33,8 +33,8 @@ std::optional<ViewChoice> ParseView(std::string_view word) {
 }
 
 std::string SetView(engine::Scene& scene, ViewChoice choice) {
-    TestRiderFeed* feed = scene.FindFirstActive<TestRiderFeed>();
-    if (feed == nullptr || feed->Bike.Get() == nullptr) {
+    BikeAnimation* rider = scene.FindFirstActive<BikeAnimation>();
+    if (rider == nullptr || rider->SelfBike.Get() == nullptr) {
         return "the scene has no test rider on a bike";
     }
     const std::vector<engine::Node*> cameras = scene.FindNodesWithTag("MainCamera");
@@ -47,8 +47,8 @@ std::string SetView(engine::Scene& scene, ViewChoice choice) {
     if (view == nullptr) {
         view = camera.AddComponent<RiderViewCamera>();
     }
-    view->Bike = &feed->Bike->GetNode();
-    if (auto* animator = feed->GetComponent<engine::anim::Animator>()) {
+    view->Bike = rider->SelfBike;
+    if (auto* animator = rider->SelfAnimator.Get()) {
         view->Head = animator->FindBone("Head");
     }
     const bool chasing = choice == ViewChoice::Chase;
