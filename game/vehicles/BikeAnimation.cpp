@@ -254,7 +254,9 @@ void BikeAnimation::Respawn() {
     Node* player = Player.Get();
     if (player != nullptr && bike != nullptr) {
         if (Node* mainBody = bike->BikeSettings.MainBody.Get()) {
-            player->SetParent(mainBody, false);
+            if (player->GetParent() != mainBody) {
+                player->SetParent(mainBody, false);
+            }
             player->SetLocalPosition(SelfPosition);
             player->SetLocalRotation(SelfRotation);
             RestoreSkeleton();

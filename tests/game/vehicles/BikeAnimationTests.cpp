@@ -13,6 +13,7 @@
 #include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/CrashCollisionHandler.h"
+#include "game/vehicles/PlayerCollisionHandler.h"
 #include "game/vehicles/Ragdoll.h"
 
 #include <algorithm>
@@ -115,6 +116,13 @@ TEST_F(BikeAnimationTest, IsWiredToItsBikeTheTriggerAndTheRagdollWhenCreated) {
     EXPECT_NE(rider->CrashSound.Get(), nullptr);
     EXPECT_NE(rider->PainAudioSource.Get(), nullptr);
     EXPECT_EQ(rider->StandIns.ActiveFollowTarget.Get(), nullptr);
+    // Every knock of the ragdoll asks this rider for a cry.
+    for (const Rigidbody* part : Player().GetComponentsInChildren<Rigidbody>(true)) {
+        SCOPED_TRACE(part->GetNode().GetName());
+        const auto* handler = part->GetNode().GetComponent<PlayerCollisionHandler>();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(handler->SelfBikeAnimation.Get(), rider);
+    }
 }
 
 // A knock of anything but the road starts an evaluation from 20 mph up; the road never
