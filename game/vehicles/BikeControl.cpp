@@ -16,6 +16,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/WheelSkidmarks.h"
 
 #include <glm/geometric.hpp>
@@ -84,7 +85,11 @@ void BikeControl::CallDoCrash() {
         Hooks.DoCrash();
         return;
     }
-    // Until the rider exists, stand in for it: a crash is what the rider would declare.
+    if (BikeAnimation* rider = SelfBikeAnimation.Get()) {
+        rider->DoCrash();
+        return;
+    }
+    // Without a rider, stand in for it: a crash is what the rider would declare.
     ++StandIns.CrashCalls;
     mCrashed = true;
 }
@@ -120,6 +125,7 @@ BikeControl::BikeControl(const BikeControl& other)
       BikeSounds(other.BikeSounds),
       BikeParticles(other.BikeParticles),
       BikeSettings(other.BikeSettings),
+      SelfBikeAnimation(other.SelfBikeAnimation),
       EfficiencyTable(other.EfficiencyTable),
       EfficiencyTableStep(other.EfficiencyTableStep),
       MapSize(other.MapSize),
@@ -142,6 +148,7 @@ void BikeControl::OnCloned(const engine::CloneMap& map) {
     BikeParticles.BrakeParticlePrefab = map.Remap(BikeParticles.BrakeParticlePrefab.Get());
     BikeParticles.ShiftParticle1 = map.Remap(BikeParticles.ShiftParticle1.Get());
     BikeParticles.ShiftParticle2 = map.Remap(BikeParticles.ShiftParticle2.Get());
+    SelfBikeAnimation = map.Remap(SelfBikeAnimation.Get());
 }
 
 float BikeControl::FixDegrees(float angle) {

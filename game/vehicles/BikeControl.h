@@ -17,6 +17,8 @@ struct WheelHit;
 
 namespace openmoto {
 
+class BikeAnimation;
+
 /// Makes a motorbike rideable. Sits on the bike's root node, next to its Rigidbody, and
 /// drives two physics wheels (front steers, rear drives): throttle, brake, steering,
 /// wheelie and nitro become torques and steer angles; an automatic or manual gearbox runs
@@ -45,7 +47,8 @@ public:
     struct BikeHooks {
         /// This frame's controls; empty reads InputManager::Instance (zeros without one).
         std::function<Inputs()> ReadInputs;
-        /// BikeAnimation.DoCrash of the rider.
+        /// The rider's crash; empty calls SelfBikeAnimation, and without one the stand-in
+        /// records it.
         std::function<void()> DoCrash;
         /// The wrap at the map's edge; empty asks GameManager::Instance (which moves the bike
         /// and the camera by the offset), and without one the stand-in records the offset.
@@ -72,6 +75,8 @@ public:
     /// Per wheel index, the wheel effect object made on first ground contact.
     std::array<engine::Ref<engine::Node>, 4> ActiveParticles;
     BikeSetting BikeSettings;
+    /// The bike's rider: told when the bike tips over.
+    engine::Ref<BikeAnimation> SelfBikeAnimation;
 
     // Running state.
 

@@ -4,6 +4,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/BikeControl.h"
 
 namespace openmoto {
@@ -23,6 +24,8 @@ void CrashCollisionHandler::OnTriggerEnter(engine::physics::Collider& other) {
         const bool easier = node.CompareTag(kEasierFallOffTag);
         if (Hooks.OnBikeCrash) {
             Hooks.OnBikeCrash(terrain, nullptr, easier);
+        } else if (BikeAnimation* rider = SelfBikeAnimation.Get()) {
+            rider->OnBikeCrash(terrain, nullptr, easier);
         } else {
             StandIns.BikeCrashes.push_back({terrain, easier});
         }
@@ -46,6 +49,7 @@ void CrashCollisionHandler::OnCloned(const engine::CloneMap& map) {
     if (BikeControl* bike = SelfBikeControl.Get()) {
         SelfBikeControl = map.Remap(bike);
     }
+    SelfBikeAnimation = map.Remap(SelfBikeAnimation.Get());
 }
 
 }  // namespace openmoto

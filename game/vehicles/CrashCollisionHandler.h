@@ -10,6 +10,7 @@
 
 namespace openmoto {
 
+class BikeAnimation;
 class BikeControl;
 
 /// Sits on the bike body's trigger. Counts the world's colliders the trigger overlaps (the
@@ -27,10 +28,10 @@ public:
     static constexpr std::string_view kPlayerLayer = "Player";
     static constexpr std::string_view kBikeLayer = "Bike";
 
-    /// Where the handler reaches the rider until the rider's crash logic exists. An empty
-    /// hook falls back to its stand-in below, which records the call.
+    /// Another receiver of the touches than SelfBikeAnimation. An empty hook falls back to
+    /// SelfBikeAnimation, and without one to the stand-in below, which records the call.
     struct CrashHooks {
-        /// BikeAnimation.OnBikeCrash of the bike's rider; `data` is always null.
+        /// Takes the place of SelfBikeAnimation.OnBikeCrash; `data` is always null.
         std::function<void(bool terrainCollision, const engine::physics::Collision* data,
                            bool higherSensitivity)>
             OnBikeCrash;
@@ -46,6 +47,8 @@ public:
 
     // Scene data.
     engine::Ref<BikeControl> SelfBikeControl;
+    /// The bike's rider, who decides whether a touch throws him off.
+    engine::Ref<BikeAnimation> SelfBikeAnimation;
     CrashHooks Hooks;
     CrashStandIns StandIns;
 

@@ -2,19 +2,25 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/core/GameContext.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/BikeModel.h"
+#include "game/vehicles/PlayerCollisionHandler.h"
+#include "game/vehicles/Ragdoll.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
 #include <cmath>
+#include <string_view>
 
 namespace openmoto {
 namespace {
@@ -23,7 +29,6 @@ using engine::Node;
 using engine::Quat;
 using engine::Vec3;
 using engine::anim::Animator;
-using engine::anim::IKGoal;
 
 // Where BuildBikeModel draws the parts the rider touches, in the space of the default bike
 // (origin on the ground between the wheels), for the right side; the left mirrors them.
@@ -37,9 +42,8 @@ constexpr float kWristToFist = 0.075f;
 /// The ankle above and behind the peg, so the ball of the foot rests on it.
 const Vec3 kAnkleOverPeg(0.0f, 0.085f, -0.1f);
 
-/// The speeds the feed's rules turn on, mph.
-constexpr float kLeanSpeed = 50.0f;
-constexpr float kLeftFootPinSpeed = 30.0f;
+/// The pain cries of the sound catalogue, any of which a knock may bring.
+constexpr std::string_view kPainCries[] = {"PainCry1", "PainCry2", "PainCry3", "PainCry4"};
 
 /// A rotation whose +Y is `y` and whose +Z leans toward `z`.
 Quat Frame(const Vec3& y, const Vec3& z) {
@@ -47,6 +51,15 @@ Quat Frame(const Vec3& y, const Vec3& z) {
     const Vec3 zAxis = glm::normalize(z - yAxis * glm::dot(z, yAxis));
     const Vec3 xAxis = glm::cross(yAxis, zAxis);
     return glm::quat_cast(glm::mat3(xAxis, yAxis, zAxis));
+}
+
+engine::audio::AudioSource* MakeVoice(Node& carrier, const char* name,
+                                      std::shared_ptr<const engine::audio::AudioClip> clip) {
+    Node* node = carrier.GetScene().CreateNode(name, &carrier);
+    auto* source = node->AddComponent<engine::audio::AudioSource>();
+    source->SetSpatialBlend(1.0f);
+    source->SetClip(std::move(clip));
+    return source;
 }
 
 Node* MakePin(Node& carrier, const char* name, const Node& bikeRoot, const Vec3& bikePoint,
@@ -57,58 +70,7 @@ Node* MakePin(Node& carrier, const char* name, const Node& bikeRoot, const Vec3&
     return pin;
 }
 
-void Pin(Animator& animator, IKGoal goal, const Node* pin) {
-    if (pin == nullptr) {
-        return;
-    }
-    animator.SetIKPosition(goal, pin->GetPosition());
-    animator.SetIKRotation(goal, pin->GetRotation());
-    animator.SetIKPositionWeight(goal, 1.0f);
-    animator.SetIKRotationWeight(goal, 1.0f);
-}
-
 }  // namespace
-
-void TestRiderFeed::LateUpdate() {
-    const BikeControl* bike = Bike.Get();
-    Animator* animator = GetComponent<Animator>();
-    if (bike == nullptr || animator == nullptr || !animator->IsEnabled()) {
-        return;
-    }
-    const float dt = GetTime().GetDeltaTime();
-    Steer = bike->Speed() > kLeanSpeed && Grounded
-                ? bike->Steer()
-                : engine::math::MoveTowards(Steer, 0.0f, dt * 10.0f);
-    if (bike->Grounded()) {
-        Grounded = true;
-        GroundedTime = 2.0f;
-    } else {
-        GroundedTime = engine::math::MoveTowards(GroundedTime, 0.0f, dt * 10.0f);
-        Grounded = GroundedTime > 0.0f;
-    }
-    Speed = bike->CurrentGear() <= 0 && bike->Backwards() ? -bike->Speed() : bike->Speed();
-    animator->SetFloat("speed", Speed);
-    animator->SetFloat("right", Steer);
-    animator->SetBool("grounded", Grounded);
-    animator->SetFloat("wheelie", bike->InputVertical);
-}
-
-void TestRiderFeed::OnAnimatorIK(Animator& animator) {
-    const BikeControl* bike = Bike.Get();
-    if (!IKActive || bike == nullptr) {
-        return;
-    }
-    Pin(animator, IKGoal::LeftHand, LeftHand.Get());
-    // Reversing, the rider looks back over the right shoulder and walks the bike.
-    if (Speed <= -1.0f) {
-        return;
-    }
-    Pin(animator, IKGoal::RightHand, RightHand.Get());
-    Pin(animator, IKGoal::RightFoot, RightFoot.Get());
-    if (bike->Speed() > kLeftFootPinSpeed) {
-        Pin(animator, IKGoal::LeftFoot, LeftFoot.Get());
-    }
-}
 
 void RiderViewCamera::LateUpdate() {
     const Node* bike = Bike.Get();
@@ -148,8 +110,8 @@ TestRider AddRider(const BikeModel& bike,
         return rider;
     }
     engine::Scene& scene = bikeRoot->GetScene();
+    const auto* context = scene.GetService<GameContext>();
     if (controller == nullptr) {
-        const auto* context = scene.GetService<GameContext>();
         controller = context != nullptr ? engine::anim::AnimatorController::Load(
                                               context->ContentFolder / "riders" / "rider.json")
                                         : engine::anim::AnimatorController::Empty();
@@ -180,13 +142,36 @@ TestRider AddRider(const BikeModel& bike,
     root->SetRotation(bikeRoot->GetRotation());
 
     rider.Animator = root->AddComponent<Animator>(std::move(controller));
-    auto* feed = root->AddComponent<TestRiderFeed>();
-    feed->Bike = bikeRoot->GetComponent<BikeControl>();
-    feed->LeftHand = rider.GripL;
-    feed->RightHand = rider.GripR;
-    feed->LeftFoot = rider.PegL;
-    feed->RightFoot = rider.PegR;
-    rider.Feed = feed;
+    rider.RiderRagdoll = Ragdoll::Build(*root);
+
+    auto* animation = root->AddComponent<BikeAnimation>();
+    animation->SelfBike = bikeRoot;
+    animation->Player = root;
+    animation->Pelvis = rider.Model.Pelvis;
+    if (rider.RiderRagdoll.Get() != nullptr) {
+        animation->PelvisRigidbody = rider.RiderRagdoll->GetPelvisBody();
+    }
+    animation->IKPoints = {rider.GripR, rider.GripL, rider.PegR, rider.PegL};
+
+    const SoundClipProvider clips = context != nullptr ? context->SoundClips : SoundClipProvider{};
+    auto clip = [&](std::string_view name) {
+        return clips ? clips(name) : std::shared_ptr<const engine::audio::AudioClip>();
+    };
+    // The crash is the bike's noise; the cries come from the rider's head wherever it goes.
+    animation->CrashSound = MakeVoice(*bikeRoot, "CrashSound", clip("CrashSound"));
+    if (Node* head = rider.Model.Head.Get()) {
+        animation->PainAudioSource = MakeVoice(*head, "PainVoice", nullptr);
+    }
+    for (std::string_view cry : kPainCries) {
+        if (auto made = clip(cry)) {
+            animation->PainSources.push_back(std::move(made));
+        }
+    }
+    PlayerCollisionHandler::AttachTo(*root, {}, animation);
+    rider.Animation = animation;
+    if (auto* control = bikeRoot->GetComponent<BikeControl>()) {
+        control->SelfBikeAnimation = animation;
+    }
     return rider;
 }
 

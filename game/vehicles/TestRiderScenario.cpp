@@ -4,7 +4,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "game/scenario/ScenarioRegistry.h"
-#include "game/vehicles/BikeControl.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/TestRide.h"
 #include "game/vehicles/TestRider.h"
 
@@ -33,12 +33,10 @@ std::optional<ViewChoice> ParseView(std::string_view word) {
 }
 
 std::string SetView(engine::Scene& scene, ViewChoice choice) {
-    TestRiderFeed* feed = scene.FindFirstActive<TestRiderFeed>();
-    BikeControl* bike = feed != nullptr ? feed->Bike.Get() : nullptr;
-    if (feed == nullptr || bike == nullptr) {
+    BikeAnimation* rider = scene.FindFirstActive<BikeAnimation>();
+    if (rider == nullptr || rider->SelfBike.Get() == nullptr) {
         return "the scene has no test rider on a bike";
     }
-    engine::Node& riderNode = feed->GetNode();
     const std::vector<engine::Node*> cameras = scene.FindNodesWithTag("MainCamera");
     if (cameras.empty()) {
         return "the scene has no main camera";
@@ -49,8 +47,8 @@ std::string SetView(engine::Scene& scene, ViewChoice choice) {
     if (view == nullptr) {
         view = camera.AddComponent<RiderViewCamera>();
     }
-    view->Bike = &bike->GetNode();
-    if (auto* animator = riderNode.GetComponent<engine::anim::Animator>()) {
+    view->Bike = rider->SelfBike;
+    if (auto* animator = rider->SelfAnimator.Get()) {
         view->Head = animator->FindBone("Head");
     }
     const bool chasing = choice == ViewChoice::Chase;

@@ -6,6 +6,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/core/GameScenes.h"
+#include "game/vehicles/BikeAnimation.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/TestRider.h"
 
@@ -24,9 +25,9 @@ protected:
     TestRiderScene() {
         RegisterGameScenes(scene.GetSceneLibrary());
         EXPECT_TRUE(scene.LoadSceneNow("TestGround"));
-        feed = scene.FindFirstActive<TestRiderFeed>();
-        EXPECT_NE(feed, nullptr);
-        animator = feed->GetComponent<engine::anim::Animator>();
+        rider = scene.FindFirstActive<BikeAnimation>();
+        EXPECT_NE(rider, nullptr);
+        animator = rider->GetComponent<engine::anim::Animator>();
         animator->SetController(engine::anim::AnimatorController::Load(
             std::string(OPENMOTO_CONTENT_DIR) + "/riders/rider.json"));
     }
@@ -47,16 +48,15 @@ protected:
     engine::ManualClock clock;
     engine::Scene scene{&clock};
     engine::physics::PhysicsWorld physics{scene};
-    TestRiderFeed* feed = nullptr;
+    BikeAnimation* rider = nullptr;
     engine::anim::Animator* animator = nullptr;
 };
 
 TEST_F(TestRiderScene, SitsOnTheBikeWithHandsOnTheGripsAndTheLeftFootDownWhenStill) {
     Step(100);
-    Node& rider = feed->GetNode();
-    EXPECT_EQ(rider.GetParent()->GetName(), "MainBody");
-    EXPECT_EQ(feed->Bike->GetNode().GetName(), "Bike");
-    EXPECT_TRUE(feed->Grounded);
+    EXPECT_EQ(rider->GetNode().GetParent()->GetName(), "MainBody");
+    EXPECT_EQ(rider->SelfBike->GetName(), "Bike");
+    EXPECT_TRUE(rider->Grounded);
 
     // The grips steer with the bars.
     for (const char* grip : {"GripL", "GripR"}) {
@@ -86,12 +86,12 @@ TEST_F(TestRiderScene, SitsOnTheBikeWithHandsOnTheGripsAndTheLeftFootDownWhenSti
 
 TEST_F(TestRiderScene, FeedsTheBikesStateToTheAnimation) {
     Step(60);
-    EXPECT_FLOAT_EQ(animator->GetFloat("speed"), feed->Speed);
+    EXPECT_FLOAT_EQ(animator->GetFloat("speed"), rider->Speed);
     EXPECT_TRUE(animator->GetBool("grounded"));
     EXPECT_FLOAT_EQ(animator->GetFloat("right"), 0.0f);
 
     // With the IK off, the hands keep their animated pose: off the grips.
-    feed->IKActive = false;
+    rider->IKActive = false;
     Step(1);
     EXPECT_GT(glm::length(Bone("HandL").GetPosition() - SteerPin("GripL").GetPosition()), 0.01f);
 }
