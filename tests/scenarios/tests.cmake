@@ -15,6 +15,7 @@ set(OPENMOTO_SCENARIOS
   input_sdl_pads
   keyboard_shortcuts
   map_ride
+  missions_progress
   menu_screenshot
   music_crossfade
   popups_toasts
