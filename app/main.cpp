@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/GameContext.h"
 #include "game/core/GameScenes.h"
 #include "game/scenario/ScenarioRegistry.h"
 #include "game/scenario/ScenarioRunner.h"
@@ -54,6 +55,7 @@ struct Options {
     std::string script;
     bool scriptHelp = false;
     std::string sceneName;
+    int tier = -1;
 };
 
 /// Exit status of a run whose script could not be read, understood or carried out.
@@ -188,6 +190,16 @@ int Run(const Options& options) {
                                          .fixedFrames = fixedFrames});
 
     openmoto::app::GameSession session(scene, preferences.get(), *content, window == nullptr);
+    if (options.tier >= 0) {
+        const std::optional<engine::render::GraphicsTier> tier =
+            engine::render::TierFromInt(options.tier);
+        session.GetContext().ForcedGraphicsTier = tier;
+        if (tier) {
+            renderer.SetGraphicsTier(*tier);
+            engine::log::Info("Graphics tier {} from the command line",
+                              engine::render::TierName(*tier));
+        }
+    }
     std::unique_ptr<openmoto::ScenarioRunner> runner;
     if (!options.script.empty()) {
         std::string error;
@@ -307,6 +319,10 @@ int main(int argc, char** argv) {
                  "and exit");
     app.add_option("--scene", options.sceneName,
                    "Start in this scene instead of the start notice (\"Game\" skips it)");
+    app.add_option("--tier", options.tier,
+                   "Graphics tier for this run, over the saved one: 0 low (also the lighter "
+                   "physics timing of slow devices), 1 medium, 2 high")
+        ->check(CLI::Range(0, 2));
     CLI11_PARSE(app, argc, argv);
     if (options.scriptHelp) {
         openmoto::PrintScenarioHelp(std::cout, openmoto::ScenarioRegistry::Global());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/render/RenderQuality.h"
 #include "game/audio/SoundSetup.h"
 #include "game/core/GameConfig.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace engine::platform {
@@ -33,6 +35,8 @@ struct GameContext {
     UrlOpener& Links;
     /// The clip of each sound by name; empty leaves every sound silent (tests).
     SoundClipProvider SoundClips;
+    /// The graphics tier chosen on the command line, over the player's own choice.
+    std::optional<engine::render::GraphicsTier> ForcedGraphicsTier;
 };
 
 }  // namespace openmoto

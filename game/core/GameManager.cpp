@@ -7,6 +7,7 @@
 #include "engine/ui/Tween.h"
 #include "engine/ui/Widget.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameContext.h"
 #include "game/input/InputManager.h"
 #include "game/persistence/SaveDataManager.h"
@@ -457,6 +458,8 @@ void GameManager::HandleShortcuts() {
     if ((controller && top) || input.GetKeyboardButtonDown("btn_top")) {
         if (Shortcuts.NextCameraAngle) {
             Shortcuts.NextCameraAngle();
+        } else if (CameraManager::Instance != nullptr) {
+            CameraManager::Instance->NextCameraAngle();
         } else {
             engine::log::Info("Next camera angle asked for; there is no camera to switch yet");
         }
@@ -480,6 +483,8 @@ void GameManager::SeamlessTeleport(const engine::Vec3& MovementAmount) {
     }
     if (CameraSeamlessTeleport) {
         CameraSeamlessTeleport(MovementAmount);
+    } else if (CameraManager::Instance != nullptr) {
+        CameraManager::Instance->SeamlessTeleport(MovementAmount);
     }
 }
 

@@ -54,15 +54,15 @@ public:
     /// The "more games" panel.
     engine::Ref<engine::Node> Agree;
 
-    /// Where the in-level shortcuts go until the camera manager and the player's vehicles
-    /// exist to answer them; an empty one logs the request and does nothing else.
+    /// Where the in-level shortcuts go. An empty camera hook asks CameraManager::Instance;
+    /// an empty one with nothing to ask logs the request and does nothing else.
     struct ShortcutHooks {
         std::function<void()> NextCameraAngle;  ///< CameraManager.NextCameraAngle
         std::function<void()> NextSiren;        ///< VehicleManager.NextSiren
     };
     ShortcutHooks Shortcuts;
-    /// CameraManager.SeamlessTeleport until the camera manager exists: the camera jumps
-    /// with the vehicle. Empty leaves the camera to find its vehicle again.
+    /// Where the wrap moves the camera with the vehicle; empty asks CameraManager::Instance,
+    /// and without one the camera is left to find its vehicle again.
     std::function<void(const engine::Vec3& movement)> CameraSeamlessTeleport;
 
     // State; none of it is saved.

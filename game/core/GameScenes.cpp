@@ -3,8 +3,8 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
-#include "engine/render/Camera.h"
 #include "game/audio/SoundSetup.h"
+#include "game/camera/CameraSetup.h"
 #include "game/core/CatalogueComponents.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameLayers.h"
@@ -25,18 +25,6 @@
 namespace openmoto {
 namespace {
 
-/// Until the camera manager and the maps exist, menus are seen against the renderer's sky
-/// rather than an empty black frame. Only the game scene has one: the start notice covers
-/// the whole screen, and a camera of the front scene would outlive it and draw every frame
-/// of the game a second time.
-void AddMenuCamera(engine::Scene& scene, engine::Node& root) {
-    engine::Node* camera = scene.CreateNode("Menu Camera", &root);
-    camera->SetTag("MainCamera");
-    camera->SetLocalPosition(engine::Vec3(0.0f, 1.6f, 0.0f));
-    camera->SetLocalEulerAngles(engine::Vec3(-8.0f, 0.0f, 0.0f));
-    camera->AddComponent<engine::render::Camera>();
-}
-
 engine::Routine BuildStartScene(engine::SceneBuild& build) {
     BuildStartNotice(build.Root());
     co_return;
@@ -46,7 +34,8 @@ engine::Routine BuildStartScene(engine::SceneBuild& build) {
 /// Start), which is the order the game relies on:
 /// 1. the mission and vehicle catalogues publish their instances;
 /// 2. the save manager publishes and loads the records, sized to those catalogues;
-/// 3. the interface managers, the input managers and the sound manager publish;
+/// 3. the interface managers, the input managers and the sound manager publish, then the
+///    camera manager, which sets the menus' timing;
 /// 4. the game manager publishes and notes the interface mode the scene starts in.
 /// Start then runs by execution order (input first, then the game manager, which opens
 /// the main menu and applies the saved control method), then in creation order.
@@ -55,7 +44,6 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Node& root = build.Root();
     GameLayers::Name(scene.GetLayers());
 
-    AddMenuCamera(scene, root);
     ApplyRememberedGraphicsTier(scene);
     scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
     scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
@@ -76,6 +64,8 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     const GameContext* context = scene.GetService<GameContext>();
     CreateSoundManager(*scene.CreateNode("SoundManager", &root),
                        context != nullptr ? context->SoundClips : SoundClipProvider());
+    // After the sound manager, whose menu music it starts.
+    BuildMainCamera(root, ui.Root);
 
     engine::Node* managerNode = scene.CreateNode("GameManager", &root);
     auto* manager = managerNode->AddComponent<GameManager>();

@@ -69,7 +69,9 @@ void ApplyRememberedGraphicsTier(engine::Scene& scene) {
     if (renderer == nullptr || context == nullptr) {
         return;
     }
-    if (const auto tier = engine::render::LoadGraphicsTier(context->Preferences)) {
+    if (context->ForcedGraphicsTier) {
+        renderer->SetGraphicsTier(*context->ForcedGraphicsTier);
+    } else if (const auto tier = engine::render::LoadGraphicsTier(context->Preferences)) {
         renderer->SetGraphicsTier(*tier);
     }
 }

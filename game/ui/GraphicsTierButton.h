@@ -34,7 +34,8 @@ private:
     engine::Ref<engine::ui::Label> mCaption;
 };
 
-/// Applies the player's remembered graphics tier to the scene's renderer, if both exist.
+/// Applies the graphics tier forced on the command line, else the player's remembered one,
+/// to the scene's renderer, if both exist.
 void ApplyRememberedGraphicsTier(engine::Scene& scene);
 
 }  // namespace openmoto

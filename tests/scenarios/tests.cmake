@@ -9,6 +9,7 @@ set(OPENMOTO_SCENARIOS
   bike_reverse
   bike_wrap
   bot_errors
+  camera_angles
   game_nudges
   game_pause_backscreen
   input_controllers

@@ -50,12 +50,14 @@ TEST_F(SoundClipsTest, TheGameSceneMakesAClipOnlyWhenItsSoundFirstPlays) {
     ASSERT_TRUE(world.LoadGame());
     world.Frames(10);
     ASSERT_NE(SoundManager::Instance, nullptr);
-    EXPECT_EQ(LoadedClips(), 0);
+    // The menu music starts with the game; nothing else has played.
+    EXPECT_TRUE(ClipOf(Sound::MenuMusic).IsLoaded());
+    EXPECT_EQ(LoadedClips(), 1);
 
     SoundManager::Instance->PlaySound(Sound::Select, 1.0f, 1.0f, false);
     world.Frame();
     EXPECT_TRUE(ClipOf(Sound::Select).IsLoaded());
-    EXPECT_EQ(LoadedClips(), 1);
+    EXPECT_EQ(LoadedClips(), 2);
 }
 
 TEST_F(SoundClipsTest, WithBackgroundLoadingEveryClipIsMadeAheadOfItsSound) {

@@ -4,6 +4,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Tween.h"
 #include "engine/ui/Widget.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
 #include "game/persistence/SaveDataManager.h"
@@ -554,12 +555,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, Shortcuts, testing::ValuesIn(kShortcutCases),
                              return std::string(param.param.name);
                          });
 
-TEST_F(GameManagerTest, WithoutAnythingToSwitchTheShortcutsAreLogged) {
+TEST_F(GameManagerTest, WithoutHooksTheCameraKeyTurnsTheCameraAndTheSirenKeyIsLogged) {
+    ASSERT_NE(CameraManager::Instance, nullptr);
     SetIngame(true);
     engine::log::Capture log;
     world.Tap("c");
     world.Tap("q");
-    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next camera angle"));
+    EXPECT_EQ(CameraManager::Instance->CameraAngle, CameraManager::kFirstPerson);
+    EXPECT_FALSE(log.Contains(engine::log::Level::Info, "Next camera angle"));
     EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next siren"));
 }
 

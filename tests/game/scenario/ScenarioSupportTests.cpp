@@ -17,9 +17,9 @@ TEST(ScenarioSupport, EverySubsystemsDumpSectionComesInTheDumpsOrder) {
     for (const ScenarioRegistry::DumpSection& section : ScenarioRegistry::Global().DumpSections()) {
         keys.push_back(section.Key);
     }
-    const std::vector<std::string> expected = {"screens",  "popup",   "toast",    "game",  "input",
-                                               "save",     "stored",  "missions", "sound", "mixers",
-                                               "platform", "vehicle", "map",      "rider"};
+    const std::vector<std::string> expected = {
+        "screens", "popup",  "toast",    "game",    "input", "save",  "stored", "missions",
+        "sound",   "mixers", "platform", "vehicle", "map",   "rider", "camera"};
     EXPECT_EQ(keys, expected);
 }
 
