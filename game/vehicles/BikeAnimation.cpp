@@ -9,6 +9,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
 #include "game/vehicles/BikeControl.h"
@@ -53,6 +54,10 @@ float BikeAnimation::TimeSinceLevelEnter() const {
 void BikeAnimation::SetActiveFollowTarget(Node* target) {
     if (Hooks.SetActiveFollowTarget) {
         Hooks.SetActiveFollowTarget(target);
+        return;
+    }
+    if (CameraManager::Instance != nullptr) {
+        CameraManager::Instance->ActiveFollowTarget = target;
         return;
     }
     StandIns.ActiveFollowTarget = target;

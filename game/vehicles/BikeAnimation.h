@@ -72,8 +72,8 @@ public:
     /// Below this the left foot keeps its animated pose (put down on the road).
     static constexpr float kLeftFootPinSpeed = 30.0f;
 
-    /// Where the rider reaches the camera manager until it exists. An empty hook falls back
-    /// to its stand-in below.
+    /// Where the rider points the camera. An empty hook sets CameraManager::Instance, and
+    /// without one (the test ground) the stand-in below.
     struct AnimationHooks {
         /// CameraManager.ActiveFollowTarget.
         std::function<void(engine::Node* target)> SetActiveFollowTarget;
