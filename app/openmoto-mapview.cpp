@@ -1,13 +1,19 @@
 // openmoto-mapview: draws a map file as a picture, for checking what the generator made.
 //
 //   openmoto-mapview content/maps/map1.omap --out map1.png [--pixels 2048]
+//                    [--centre X Z --span METRES]
 //
-// Ground shaded by height, water, building footprints, streets by width and kind,
-// junctions with their ids (intersections in red), the spawn points as arrows.
+// Ground shaded by height, water, building footprints, streets by width and kind, the lanes
+// with arrows along their direction (blue on streets; across intersections green where they
+// flow freely, orange where they wait for a clear intersection, white otherwise),
+// intersections with their ids in red, other junctions grey, edge junctions blue, the spawn
+// points as magenta arrows. `--centre` and `--span` draw a square part of the map instead.
 
 #include "engine/render/Image.h"
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
+#include "game/traffic/LaneGeometry.h"
+#include "game/traffic/LaneNetworkJson.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -16,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,14 +44,18 @@ constexpr std::array<std::array<uint8_t, 5>, 10> kDigits = {{{7, 5, 5, 5, 7},
 
 class Canvas {
 public:
-    Canvas(int pixels, float mapSize)
+    Canvas(int pixels, float span, Vec2 centre)
         : image(pixels, pixels, Color::Black()),
-          mScale(static_cast<float>(pixels) / mapSize),
-          mHalf(mapSize * 0.5f) {}
+          mScale(static_cast<float>(pixels) / span),
+          mHalf(span * 0.5f),
+          mCentre(centre) {}
 
     Vec2 ToPixel(float x, float z) const {
         // North (+Z) at the top.
-        return {(x + mHalf) * mScale, (mHalf - z) * mScale};
+        return {(x - mCentre.x + mHalf) * mScale, (mHalf - z + mCentre.y) * mScale};
+    }
+    Vec2 ToWorld(float px, float py) const {
+        return {px / mScale - mHalf + mCentre.x, mHalf + mCentre.y - py / mScale};
     }
     void Disc(Vec2 c, float r, const Color& colour) {
         for (int y = static_cast<int>(c.y - r); y <= static_cast<int>(c.y + r); ++y) {
@@ -90,6 +101,7 @@ public:
 private:
     float mScale;
     float mHalf;
+    Vec2 mCentre;
 };
 
 }  // namespace
@@ -103,6 +115,11 @@ int main(int argc, char** argv) {
     app.add_option("--out", outPath, "the PNG to write")->required();
     app.add_option("--pixels", pixels, "width and height of the picture")
         ->check(CLI::Range(256, 8192));
+    std::vector<float> centre;
+    float span = 0.0f;
+    app.add_option("--centre", centre, "middle of the part to draw, X Z metres")->expected(2);
+    app.add_option("--span", span, "edge of the part to draw, metres (default: the whole map)")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);
 
     const auto map = openmoto::MapFile::Load(mapPath);
@@ -110,12 +127,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const float size = map->Size();
-    Canvas canvas(pixels, size);
-    const float half = size * 0.5f;
+    Canvas canvas(pixels, span > 0.0f ? span : size,
+                  centre.size() == 2 ? Vec2(centre[0], centre[1]) : Vec2(0.0f));
     for (int y = 0; y < pixels; ++y) {
         for (int x = 0; x < pixels; ++x) {
-            const float wx = (static_cast<float>(x) + 0.5f) / canvas.Scale() - half;
-            const float wz = half - (static_cast<float>(y) + 0.5f) / canvas.Scale();
+            const Vec2 w =
+                canvas.ToWorld(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            const float wx = w.x;
+            const float wz = w.y;
             const float h = map->Terrain.HeightAt(wx, wz);
             const float hx = map->Terrain.HeightAt(wx + 4.0f, wz);
             const float shade = std::clamp(0.85f + (h - hx) * 0.08f, 0.5f, 1.2f);
@@ -147,7 +166,6 @@ int main(int argc, char** argv) {
         }
     }
     const float minWidth = 1.5f;
-    // Lanes will be drawn here, with arrows, once the map file carries them.
     for (const openmoto::RoadGraph::Street& st : map->Roads.Streets) {
         const float width =
             std::max(minWidth, 2.0f * openmoto::StreetHalfWidth(st) * canvas.Scale());
@@ -168,6 +186,45 @@ int main(int argc, char** argv) {
             canvas.Segment(canvas.ToPixel(a.x, a.z), canvas.ToPixel(b.x, b.z), width, colour);
         }
     }
+    const auto lanes = openmoto::lane_json::Read(map->Lanes);
+    const float laneWidth = std::max(1.0f, 0.5f * canvas.Scale());
+    const float arrow = std::max(3.0f, 2.5f * canvas.Scale());
+    if (lanes.Network) {
+        for (const auto& road : lanes.Network->Roads) {
+            for (const auto& lane : road.Lanes) {
+                const Color colour = road.IntersectionID < 0         ? Color::FromHex(0x2050D0)
+                                     : lane.DontWaitForThisLane      ? Color::FromHex(0x20A040)
+                                     : lane.WaitForClearIntersection ? Color::FromHex(0xF08020)
+                                                                     : Color::FromHex(0xFFFFFF);
+                constexpr int kPieces = 8;
+                Vec2 previous;
+                for (int i = 0; i <= kPieces; ++i) {
+                    const float t = static_cast<float>(i) / static_cast<float>(kPieces);
+                    const auto p =
+                        openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, t);
+                    const Vec2 px = canvas.ToPixel(p.x, p.z);
+                    if (i > 0) {
+                        canvas.Segment(previous, px, laneWidth, colour);
+                    }
+                    previous = px;
+                }
+                // An arrow head two thirds along, pointing the way traffic goes.
+                const auto at =
+                    openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, 0.66f);
+                const auto ahead =
+                    openmoto::lanes::CurveVelocity(lane.Points, lane.ControlPointCount, 0.66f);
+                const Vec2 tip = canvas.ToPixel(at.x, at.z);
+                Vec2 d(ahead.x, -ahead.z);
+                if (glm::length(d) < 1e-4f) {
+                    continue;
+                }
+                d = glm::normalize(d);
+                const Vec2 side(-d.y, d.x);
+                canvas.Segment(tip, tip - d * arrow + side * arrow * 0.6f, laneWidth, colour);
+                canvas.Segment(tip, tip - d * arrow - side * arrow * 0.6f, laneWidth, colour);
+            }
+        }
+    }
     std::vector<int> degree(map->Roads.Junctions.size(), 0);
     for (const auto& st : map->Roads.Streets) {
         ++degree[static_cast<size_t>(st.From)];
@@ -181,8 +238,21 @@ int main(int argc, char** argv) {
                              : degree[j] >= 3 ? Color::FromHex(0xD02020)
                                               : Color::FromHex(0x606060);
         canvas.Disc(p, 2.0f * static_cast<float>(digitScale), colour);
-        canvas.Number(p + Vec2(3.0f * static_cast<float>(digitScale), 2.0f), static_cast<int>(j),
-                      Color::Black(), digitScale);
+    }
+    // Intersection ids, by the middle of their connectors' starts.
+    if (lanes.Network) {
+        for (const auto& road : lanes.Network->Roads) {
+            if (road.IntersectionID < 0 || road.Lanes.empty()) {
+                continue;
+            }
+            engine::Vec3 middle(0.0f);
+            for (const auto& lane : road.Lanes) {
+                middle += lane.Points[0] / static_cast<float>(road.Lanes.size());
+            }
+            const Vec2 p = canvas.ToPixel(middle.x, middle.z);
+            canvas.Number(p + Vec2(3.0f * static_cast<float>(digitScale), 2.0f),
+                          road.IntersectionID, Color::FromHex(0xA00000), digitScale);
+        }
     }
     for (const openmoto::MapSpawn& s : map->Spawns) {
         const Vec2 p = canvas.ToPixel(s.Position.x, s.Position.z);

@@ -2,11 +2,16 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+#include "game/core/GameLayers.h"
 #include "game/core/MapInit.h"
+#include "game/core/MapScenes.h"
 #include "game/scenario/ScenarioJson.h"
 #include "game/scenario/ScenarioRegistry.h"
+#include "game/traffic/LaneQuery.h"
 #include "game/vehicles/BikeControl.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -46,6 +51,50 @@ std::string PlaceBike(engine::Scene& scene, float x, float z, float yaw) {
     return {};
 }
 
+int CountLanes(const MapTrafficData* traffic) {
+    int lanes = 0;
+    if (traffic != nullptr) {
+        for (const Road& road : traffic->RoadData) {
+            lanes += road.LaneCount;
+        }
+    }
+    return lanes;
+}
+
+Json DumpNearestLane(const MapTrafficData& traffic, const engine::Vec3& position) {
+    constexpr float kReach = 60.0f;  // metres; further than that the bike is off every road
+    const std::optional<LanePlace> place = NearestLane(traffic, position, kReach);
+    if (!place) {
+        return nullptr;
+    }
+    return Json{{"road", place->RoadID},
+                {"lane", place->LaneID},
+                {"distance", ScenarioTidy(place->Distance)}};
+}
+
+/// What the wheels stand on: how many touch a drivable street (tagged "Street" on the
+/// "Road" layer), how many touch anything else, how many are in the air.
+Json DumpWheelGround(const BikeControl& bike) {
+    int onRoad = 0;
+    int offRoad = 0;
+    int inAir = 0;
+    for (const WheelComponent& wheel : bike.Wheels) {
+        const engine::physics::WheelCollider* collider = wheel.Collider.Get();
+        engine::physics::WheelHit hit;
+        if (collider == nullptr || !collider->GetGroundHit(hit) || hit.collider == nullptr) {
+            ++inAir;
+            continue;
+        }
+        const engine::Node& ground = hit.collider->GetNode();
+        if (ground.GetTag() == MapScenes::kStreetTag && ground.GetLayer() == GameLayers::kRoad) {
+            ++onRoad;
+        } else {
+            ++offRoad;
+        }
+    }
+    return Json{{"onRoad", onRoad}, {"offRoad", offRoad}, {"inAir", inAir}};
+}
+
 void Register(ScenarioRegistry& registry) {
     using Type = ScenarioValueType;
     registry.AddCall("Map.PlaceBike", {Type::Number(), Type::Number(), Type::Number()},
@@ -73,9 +122,14 @@ void Register(ScenarioRegistry& registry) {
         out["active"] = active->MapId;
         out["size"] = ScenarioTidy(data.Size());
         out["roads"] = data.Roads.Streets.size();
-        // Filled once the lane network is built from the streets.
-        out["lanes"] = 0;
+        out["lanes"] = CountLanes(active->Traffic.get());
         out["intersections"] = data.CountIntersections();
+        out["wraps"] = active->Wraps;
+        const BikeControl* bike = scene.FindFirstActive<BikeControl>();
+        out["nearestLane"] = bike != nullptr && active->Traffic != nullptr
+                                 ? DumpNearestLane(*active->Traffic, bike->GetNode().GetPosition())
+                                 : Json(nullptr);
+        out["wheels"] = bike != nullptr ? DumpWheelGround(*bike) : Json(nullptr);
         return out;
     });
 }

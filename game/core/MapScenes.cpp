@@ -14,6 +14,9 @@
 #include "game/core/MapContent.h"
 #include "game/core/MapInit.h"
 #include "game/maps/MapFile.h"
+#include "game/traffic/LaneNetworkCheck.h"
+#include "game/traffic/LaneNetworkJson.h"
+#include "game/traffic/LaneNetworkScene.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/BikeModel.h"
 #include "game/vehicles/TestRide.h"
@@ -62,8 +65,63 @@ void SetUpSky(engine::Scene& scene, Node& root) {
     light->SetShadowStrength(0.7f);
 }
 
+/// The map's lane network as the file stores it, made into nodes under `root` and checked
+/// as traffic relies on it. A missing or broken network is logged and gives null: the map
+/// still rides, only without traffic.
+std::shared_ptr<MapTrafficData> LoadLanes(const std::string& name, const MapData& data,
+                                          Node& root) {
+    if (data.Lanes.empty()) {
+        engine::log::Warning("Map {} has no lane network; it is ridden without traffic", name);
+        return nullptr;
+    }
+    lane_json::ReadResult read = lane_json::Read(data.Lanes);
+    if (!read.Network) {
+        engine::log::Warning("Map {}: its lane network cannot be read ({}); no traffic", name,
+                             read.Error);
+        return nullptr;
+    }
+    engine::Scene& scene = root.GetScene();
+    Node* lanesNode = scene.CreateNode("Lanes", &root);
+    auto traffic =
+        std::make_shared<MapTrafficData>(InstantiateLaneNetwork(*read.Network, *lanesNode));
+    const std::vector<LaneFault> faults = CheckLaneNetwork(*traffic);
+    if (!faults.empty()) {
+        engine::log::Warning(
+            "Map {}: its lane network is broken ({} faults, the first: {}); no "
+            "traffic",
+            name, faults.size(), faults.front().Message);
+        scene.DestroyImmediate(lanesNode);
+        return nullptr;
+    }
+    return traffic;
+}
+
+/// With no game manager to do it, the map carries the bike across its edge itself: the bike's
+/// node moves (its body keeps its velocity) and the camera behind it moves just as far, so the
+/// view does not swing across the map.
+void WrapWithoutGameManager(BikeControl& control, Node* camera, MapInit& init) {
+    engine::Ref<Node> bike = &control.GetNode();
+    engine::Ref<Node> view = camera;
+    engine::Ref<MapInit> map = &init;
+    control.Hooks.SeamlessTeleport = [bike, view, map](const Vec3& offset) {
+        if (GameManager::Instance != nullptr) {
+            GameManager::Instance->SeamlessTeleport(offset);
+            return;
+        }
+        if (Node* node = bike.Get()) {
+            node->SetPosition(node->GetPosition() + offset);
+        }
+        if (Node* node = view.Get()) {
+            node->SetPosition(node->GetPosition() + offset);
+        }
+        if (MapInit* m = map.Get()) {
+            ++m->Wraps;
+        }
+    };
+}
+
 /// The test bike at the map's spawn, with a camera following it.
-void AddTestRide(engine::Scene& scene, Node& parent, const MapData& map) {
+void AddTestRide(engine::Scene& scene, Node& parent, const MapData& map, MapInit& init) {
     SetUpSky(scene, parent);
     const MapSpawn& spawn = map.Spawns.front();
     BikeModel bike = BuildBikeModel(parent);
@@ -84,6 +142,7 @@ void AddTestRide(engine::Scene& scene, Node& parent, const MapData& map) {
     if (Node* bikeRoot = bike.Root.Get()) {
         if (auto* control = bikeRoot->GetComponent<BikeControl>()) {
             control->MapSize = map.Size();
+            WrapWithoutGameManager(*control, camera, init);
         }
     }
 }
@@ -119,8 +178,8 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
         box->SetTrigger(true);
     }
 
-    // The lanes join here: BuildLaneNetwork(data->Roads), or the network stored in
-    // data->Lanes, instantiated under `root` so that it shows and hides with its map.
+    // Under the map's root, so that the lanes show and hide with their map.
+    std::shared_ptr<MapTrafficData> traffic = LoadLanes(name, *data, *root);
 
     Node* spawn = scene.CreateNode("FreeRideSpawn", root);
     spawn->SetPositionAndRotation(data->Spawns.front().Position,
@@ -133,9 +192,10 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
     init->FreeRideSpawn = spawn;
     init->MapSize = data->Size();
     init->Data = data;
+    init->Traffic = traffic;
 
     if (alone) {
-        AddTestRide(scene, *root, *data);
+        AddTestRide(scene, *root, *data, *init);
         content->ShowAround(data->Spawns.front().Position);
     } else {
         // Shown, and only then built, when the game switches to this map.
@@ -143,9 +203,15 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    engine::log::Info("Map {} loaded in {:.2f} s: {} streets, {} junctions, {} buildings", name,
-                      seconds, data->Roads.Streets.size(), data->Roads.Junctions.size(),
-                      data->Buildings.size());
+    int lanes = 0;
+    if (traffic != nullptr) {
+        for (const Road& road : traffic->RoadData) {
+            lanes += road.LaneCount;
+        }
+    }
+    engine::log::Info("Map {} loaded in {:.2f} s: {} streets, {} junctions, {} buildings, {} lanes",
+                      name, seconds, data->Roads.Streets.size(), data->Roads.Junctions.size(),
+                      data->Buildings.size(), lanes);
     build.SetProgress(1.0f);
 }
 

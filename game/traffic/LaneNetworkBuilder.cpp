@@ -379,7 +379,7 @@ public:
                 LayStreet(static_cast<int>(s));
             }
         }
-        int nextIntersection = 0;
+        const std::vector<int> intersectionIds = NumberIntersections();
         for (size_t j = 0; j < mGraph.Junctions.size(); ++j) {
             const int junction = static_cast<int>(j);
             switch (mKinds[j]) {
@@ -392,7 +392,7 @@ public:
                     LayBend(junction);
                     break;
                 case JunctionKind::Intersection:
-                    LayIntersection(junction, nextIntersection++);
+                    LayIntersection(junction, intersectionIds[j]);
                     break;
                 case JunctionKind::Wrap:
                     LayWrap(junction);
@@ -403,6 +403,29 @@ public:
     }
 
 private:
+    /// Intersection ids count outward from the middle of the map, nearest first (ties in
+    /// junction order), so that the ids of a town's centre stay put while its outskirts
+    /// change, and missions can name a central crossing by its id.
+    std::vector<int> NumberIntersections() const {
+        std::vector<int> order;
+        for (size_t j = 0; j < mGraph.Junctions.size(); ++j) {
+            if (mKinds[j] == JunctionKind::Intersection) {
+                order.push_back(static_cast<int>(j));
+            }
+        }
+        auto distanceSq = [this](int j) {
+            const engine::Vec3& p = mGraph.Junctions[static_cast<size_t>(j)].Position;
+            return p.x * p.x + p.z * p.z;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return distanceSq(a) < distanceSq(b); });
+        std::vector<int> ids(mGraph.Junctions.size(), -1);
+        for (size_t k = 0; k < order.size(); ++k) {
+            ids[static_cast<size_t>(order[k])] = static_cast<int>(k);
+        }
+        return ids;
+    }
+
     const RoadGraph::Street& StreetAt(int s) const {
         return mGraph.Streets[static_cast<size_t>(s)];
     }
@@ -826,6 +849,10 @@ private:
             connectors.push_back(std::move(connector));
         };
 
+        bool hasRamp = false;
+        for (const StreetEnd& end : ends) {
+            hasRamp = hasRamp || StreetAt(end.Street).Kind == "ramp";
+        }
         for (size_t a = 0; a < ends.size(); ++a) {
             const EndLanes& in = LanesAt(ends[a]);
             if (in.Arriving.empty()) {
@@ -877,6 +904,16 @@ private:
                     add(in.Arriving[static_cast<size_t>(k)], out.Leaving[static_cast<size_t>(m)],
                         exit.Move, onMain);
                     inUsed[static_cast<size_t>(k)] = true;
+                }
+                // Where a ramp joins or leaves, the inner lanes going through also move over
+                // toward the kerb: otherwise a car in them could never reach an exit, which
+                // only the kerb lane turns into.
+                if (exit.Move == Movement::Straight && hasRamp) {
+                    for (int k = 1; k < inCount; ++k) {
+                        const int m = std::min(k - 1, outCount - 1);
+                        add(in.Arriving[static_cast<size_t>(k)],
+                            out.Leaving[static_cast<size_t>(m)], exit.Move, false);
+                    }
                 }
             }
             // Lanes between the turning lanes of an arm with no straight exit turn the way

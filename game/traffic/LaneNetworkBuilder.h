@@ -12,10 +12,13 @@ namespace openmoto {
 ///   piece × lanes + k, where k = 0 is the kerb lane. A piece is one curve fitted to the
 ///   centre line within a few decimetres, so a long bend is a few lanes in a row.
 /// - A junction of three or more streets is an intersection: one road "Junction <j>" holding
-///   every connector lane across it, with the next intersection id (junctions in index order).
+///   every connector lane across it, with its intersection id: ids count outward from the
+///   world's origin (nearest first, ties in junction order), so a city centre has the low ids.
 ///   One road per junction because a waiting connector only looks at the lanes of its own road.
 ///   Movements: straight on lane by lane, right turns from the kerb lane into the kerb lane,
-///   left turns from the innermost lane into the innermost lane, no U-turns.
+///   left turns from the innermost lane into the innermost lane, no U-turns; where a ramp
+///   joins, the inner lanes going straight on may also move one lane over
+///   toward the kerb, so that every lane can reach the exits.
 ///   Flags: a connector that crosses or merges with no other flows freely
 ///   (DontWaitForThisLane); of the rest, the main street's through and right-turning
 ///   connectors are kept as ordinary lanes where they do not conflict with each other (the

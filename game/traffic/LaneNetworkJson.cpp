@@ -287,7 +287,8 @@ std::string Write(const LaneNetworkDescription& network) {
                     {"mapSize", network.MapSize},
                     {"roads", std::move(roads)}};
     // Road names come from our own builder, but a replacement character beats an exception.
-    return root.dump(1, '\t', false, Json::error_handler_t::replace);
+    // Compact: the city's network is tens of thousands of numbers.
+    return root.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 ReadResult Read(std::string_view text) {

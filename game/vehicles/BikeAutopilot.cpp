@@ -4,6 +4,8 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "game/input/InputManager.h"
+#include "game/traffic/LaneBezierHandler.h"
+#include "game/traffic/LaneQuery.h"
 #include "game/vehicles/BikeControl.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <cmath>
+#include <optional>
 
 namespace openmoto {
 namespace {
@@ -58,6 +61,13 @@ constexpr float kCoastAbove = 3.0f;  // mph over the wanted speed: let go of the
 constexpr float kBrakeAbove = 8.0f;  // mph over it: brake
 // Below this the brake is let go: held at a standstill in first it would select reverse.
 constexpr float kHoldSpeed = 2.0f;  // mph
+
+// Lane riding: points along a lane's curve this far apart, enough route ahead to plan the
+// braking for any corner, and a short tail kept behind the bike.
+constexpr float kLanePointSpacing = 3.0f;  // metres
+constexpr float kLaneRouteAhead = 300.0f;  // metres
+constexpr size_t kLanePointsKept = 40;
+constexpr float kLaneStartReach = 30.0f;  // metres
 
 float SignedAngle(Vec2 from, Vec2 to) {
     // Heading angles measured from +Z toward +X, so positive is a turn to the right.
@@ -115,6 +125,8 @@ BikeAutopilot::Controls BikeAutopilot::Drive(const Situation& s) {
 }
 
 void BikeAutopilot::Follow(std::vector<Vec2> points, float speedMph, bool loop) {
+    mNetwork = nullptr;
+    mRoute.clear();
     mPoints = std::move(points);
     mSpeedMph = speedMph;
     mLoop = loop;
@@ -127,6 +139,126 @@ void BikeAutopilot::Follow(std::vector<Vec2> points, float speedMph, bool loop) 
     mOffRoute = 0.0f;
     mMaxOffRoute = 0.0f;
     SetEnabled(true);
+}
+
+bool BikeAutopilot::FollowLanes(std::shared_ptr<const MapTrafficData> network, float mapSize,
+                                float speedMph, uint32_t seed) {
+    if (network == nullptr) {
+        return false;
+    }
+    const engine::Vec3 position = GetNode().GetPosition();
+    const engine::Vec3 forward = GetNode().GetForward();
+    const std::optional<LanePlace> start =
+        NearestLane(*network, position, kLaneStartReach, &forward);
+    if (!start) {
+        return false;
+    }
+    Follow({}, speedMph, false);
+    mNetwork = std::move(network);
+    mMapSize = std::max(mapSize, 0.0f);
+    mRandomState = seed * 0x9E3779B97F4A7C15ull + 1;
+    mShift = Vec2(0.0f);
+    mLanesEntered = 0;
+    AppendLane(JointLaneData(start->RoadID, start->LaneID), start->T);
+    ExtendLaneRoute();
+    mArrived = mPoints.empty();
+    return true;
+}
+
+JointLaneData BikeAutopilot::CurrentLane() const {
+    for (const RouteLane& lane : mRoute) {
+        if (lane.LastPoint >= mIndex) {
+            return lane.Id;
+        }
+    }
+    return JointLaneData(-1, -1);
+}
+
+uint32_t BikeAutopilot::NextRandom() {
+    mRandomState ^= mRandomState << 13;
+    mRandomState ^= mRandomState >> 7;
+    mRandomState ^= mRandomState << 17;
+    return static_cast<uint32_t>(mRandomState >> 16);
+}
+
+void BikeAutopilot::AppendLane(const JointLaneData& id, float fromT) {
+    const Road& road = mNetwork->RoadData.at(static_cast<size_t>(id.RoadID));
+    const LaneBezierHandler* curve = road.Lanes.at(static_cast<size_t>(id.LaneID)).Bezier.Get();
+    if (curve == nullptr) {
+        return;
+    }
+    const engine::Vec3 start = curve->GetPosition(0.0f, true);
+    const engine::Vec3 end = curve->GetPosition(1.0f, true);
+    if (!mPoints.empty() && mMapSize > 0.0f) {
+        // A lane that goes on at the opposite edge starts a whole number of map sizes away.
+        const Vec2 gap = mPoints.back() - (Vec2(start.x, start.z) + mShift);
+        mShift += glm::round(gap / mMapSize) * mMapSize;
+    }
+    const float length = std::max(glm::length(end - start), curve->CachedLength);
+    const int pieces =
+        std::max(1, static_cast<int>(std::ceil(length * (1.0f - fromT) / kLanePointSpacing)));
+    for (int i = 0; i <= pieces; ++i) {
+        const float t = fromT + (1.0f - fromT) * static_cast<float>(i) / static_cast<float>(pieces);
+        const engine::Vec3 p = curve->GetPosition(t, true);
+        const Vec2 point = Vec2(p.x, p.z) + mShift;
+        // The lane before ended where this one starts.
+        if (!mPoints.empty() && glm::length(point - mPoints.back()) < 0.05f) {
+            continue;
+        }
+        mPoints.push_back(point);
+    }
+    if (mPoints.empty()) {
+        return;
+    }
+    mRoute.push_back({id, mPoints.size() - 1});
+    ++mLanesEntered;
+}
+
+void BikeAutopilot::ExtendLaneRoute() {
+    // Drop what is long behind, so the route stays short however far the bike rides.
+    if (mIndex > kLanePointsKept * 2) {
+        const size_t drop = mIndex - kLanePointsKept;
+        mPoints.erase(mPoints.begin(), mPoints.begin() + static_cast<std::ptrdiff_t>(drop));
+        mIndex -= drop;
+        std::erase_if(mRoute, [drop](const RouteLane& lane) { return lane.LastPoint < drop; });
+        for (RouteLane& lane : mRoute) {
+            lane.LastPoint -= drop;
+        }
+    }
+    float ahead = 0.0f;
+    for (size_t i = mIndex + 1; i < mPoints.size(); ++i) {
+        ahead += glm::length(mPoints[i] - mPoints[i - 1]);
+    }
+    for (int guard = 0; guard < 64 && ahead < kLaneRouteAhead && !mRoute.empty(); ++guard) {
+        const JointLaneData last = mRoute.back().Id;
+        const Lane& lane = mNetwork->RoadData.at(static_cast<size_t>(last.RoadID))
+                               .Lanes.at(static_cast<size_t>(last.LaneID));
+        if (lane.JointLanes.empty()) {
+            break;  // a dead end: the bike stops at it
+        }
+        const size_t before = mPoints.size();
+        const JointLaneData next =
+            lane.JointLanes[NextRandom() % static_cast<uint32_t>(lane.JointLanes.size())];
+        AppendLane(next, 0.0f);
+        for (size_t i = std::max<size_t>(before, 1); i < mPoints.size(); ++i) {
+            ahead += glm::length(mPoints[i] - mPoints[i - 1]);
+        }
+    }
+}
+
+void BikeAutopilot::FollowWrap(Vec2 position) {
+    if (mMapSize <= 0.0f || mPoints.empty()) {
+        return;
+    }
+    const Vec2 offset = glm::round((mPoints[mIndex] - position) / mMapSize) * mMapSize;
+    if (offset == Vec2(0.0f)) {
+        return;
+    }
+    for (Vec2& point : mPoints) {
+        point -= offset;
+    }
+    mLegStart -= offset;
+    mShift -= offset;
 }
 
 size_t BikeAutopilot::Next(size_t index) const {
@@ -204,6 +336,11 @@ void BikeAutopilot::Update() {
     }
     const engine::Vec3 position3 = GetNode().GetPosition();
     const Vec2 position(position3.x, position3.z);
+    if (mNetwork != nullptr) {
+        FollowWrap(position);
+        ExtendLaneRoute();
+        mArrived = mArrived && mIndex + 1 >= mPoints.size();
+    }
 
     // A point is passed once the bike is level with it along its leg, or close to it.
     for (size_t guard = 0; guard <= mPoints.size() && !mArrived; ++guard) {

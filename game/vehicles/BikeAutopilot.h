@@ -2,8 +2,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "game/traffic/LaneRecords.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace openmoto {
@@ -45,6 +48,21 @@ public:
     /// the last one.
     void Follow(std::vector<engine::Vec2> points, float speedMph, bool loop);
 
+    /// Rides the lanes of `network` from the nearest lane ahead of the bike (within 30 m,
+    /// running within 60 degrees of its heading): along each lane's curve, at its end into one
+    /// of the lanes it links to, picked at random from `seed` so that a run repeats. Across
+    /// the map's wrapped edge (`mapSize` metres, 0 for none) the route carries on from the
+    /// lane it links to on the other side once the bike has been moved there. False, and
+    /// nothing changed, when no lane is near enough.
+    bool FollowLanes(std::shared_ptr<const MapTrafficData> network, float mapSize, float speedMph,
+                     uint32_t seed);
+    /// Riding lanes rather than waypoints.
+    bool FollowsLanes() const { return mNetwork != nullptr; }
+    /// The lane being ridden (road and lane id); (-1, -1) when not riding lanes.
+    JointLaneData CurrentLane() const;
+    /// Lanes entered since FollowLanes, the first included.
+    int LanesEntered() const { return mLanesEntered; }
+
     const std::vector<engine::Vec2>& Waypoints() const { return mPoints; }
     /// The point being ridden to.
     size_t TargetIndex() const { return mIndex; }
@@ -70,6 +88,20 @@ private:
     /// The point after `index` along the route; size() past an open route's end.
     size_t Next(size_t index) const;
     void WriteAxes(float steer, float throttle) const;
+    /// Lane riding: adds linked lanes to the route until it reaches far enough ahead, and
+    /// drops the points long passed.
+    void ExtendLaneRoute();
+    /// Lane riding: the points of lane `id` from `fromT` to its end, moved by mShift.
+    void AppendLane(const JointLaneData& id, float fromT);
+    /// Lane riding: after the bike was carried across the map's edge, the route goes with it.
+    void FollowWrap(engine::Vec2 position);
+    uint32_t NextRandom();
+
+    /// A lane of the route and the index of its last point in mPoints.
+    struct RouteLane {
+        JointLaneData Id;
+        size_t LastPoint;
+    };
 
     std::vector<engine::Vec2> mPoints;
     float mSpeedMph = 30.0f;
@@ -82,6 +114,15 @@ private:
     float mSteer = 0.0f;
     float mOffRoute = 0.0f;
     float mMaxOffRoute = 0.0f;
+
+    std::shared_ptr<const MapTrafficData> mNetwork;
+    float mMapSize = 0.0f;
+    uint64_t mRandomState = 1;
+    std::vector<RouteLane> mRoute;
+    /// Lane riding: what the lanes' own positions are moved by in the route, a whole number of
+    /// map sizes once it has run across an edge ahead of the bike.
+    engine::Vec2 mShift{0.0f};
+    int mLanesEntered = 0;
 };
 
 }  // namespace openmoto

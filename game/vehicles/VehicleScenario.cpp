@@ -1,10 +1,11 @@
 // The `vehicle` key of a dump: the player's bike as its controller sees it; the `bot`
-// command that rides it along waypoints; its map size for `set`.
+// command that rides it along waypoints or a map's lanes; its map size for `set`.
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/WheelCollider.h"
+#include "game/core/MapInit.h"
 #include "game/scenario/ScenarioJson.h"
 #include "game/scenario/ScenarioRegistry.h"
 #include "game/scenario/ScenarioValue.h"
@@ -12,6 +13,7 @@
 #include "game/vehicles/BikeControl.h"
 
 #include <cmath>
+#include <memory>
 
 namespace openmoto {
 namespace {
@@ -57,6 +59,11 @@ Json DumpAutopilot(const BikeAutopilot* bot) {
     out["arrived"] = bot->Arrived();
     out["offRoute"] = ScenarioTidy(bot->OffRoute());
     out["maxOffRoute"] = ScenarioTidy(bot->MaxOffRoute());
+    if (bot->FollowsLanes()) {
+        const JointLaneData lane = bot->CurrentLane();
+        out["lane"] = Json{{"road", lane.RoadID}, {"lane", lane.LaneID}};
+        out["lanesEntered"] = bot->LanesEntered();
+    }
     return out;
 }
 
@@ -96,7 +103,8 @@ Json DumpBike(const BikeControl& bike) {
 }
 
 constexpr std::string_view kBotUsage =
-    "bot waypoints <x> <z> [<x> <z> ...] [speed <mph>] [loop] | bot off";
+    "bot waypoints <x> <z> [<x> <z> ...] [speed <mph>] [loop] | bot roads [speed <mph>] "
+    "[seed <n>] | bot off";
 constexpr float kDefaultBotSpeed = 30.0f;  // mph
 
 BikeControl* FindBike(engine::Scene& scene) {
@@ -165,11 +173,79 @@ std::string CompileWaypoints(const std::vector<std::string>& words, engine::Scen
     return {};
 }
 
+/// The lane network of the map being ridden, if it has one.
+std::shared_ptr<const MapTrafficData> ActiveLanes(engine::Scene& scene) {
+    for (const MapInit* map : scene.FindAllActive<MapInit>()) {
+        const engine::Node* root = map->MapObject.Get();
+        if (root != nullptr && root->IsActiveInHierarchy() && map->Traffic != nullptr) {
+            return map->Traffic;
+        }
+    }
+    return nullptr;
+}
+
+/// `bot roads [speed <mph>] [seed <n>]`: rides the active map's lanes.
+std::string CompileRoads(const std::vector<std::string>& words, engine::Scene& scene,
+                         ScenarioAction& action) {
+    float speed = kDefaultBotSpeed;
+    uint32_t seed = 1;
+    bool speedGiven = false;
+    bool seedGiven = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool isSpeed = word == "speed" && !speedGiven;
+        const bool isSeed = word == "seed" && !seedGiven;
+        if (!isSpeed && !isSeed) {
+            return "bot roads: '" + word + "' is not an option (usage: " + std::string(kBotUsage) +
+                   ")";
+        }
+        if (i + 1 >= words.size()) {
+            return "bot roads: '" + word + "' needs a value";
+        }
+        const std::optional<double> value = ReadScenarioNumber(words[++i]);
+        if (isSpeed) {
+            if (!value || *value <= 0.0 || *value > 1000.0) {
+                return "bot roads: speed '" + words[i] + "' is not a number of mph above 0";
+            }
+            speed = static_cast<float>(*value);
+            speedGiven = true;
+        } else {
+            if (!value || *value < 0.0 || *value > 4294967295.0 || std::floor(*value) != *value) {
+                return "bot roads: seed '" + words[i] + "' is not a whole number from 0";
+            }
+            seed = static_cast<uint32_t>(*value);
+            seedGiven = true;
+        }
+    }
+    action = [&scene, speed, seed]() -> std::string {
+        BikeControl* bike = FindBike(scene);
+        if (bike == nullptr) {
+            return "bot: no bike in the scene";
+        }
+        std::shared_ptr<const MapTrafficData> lanes = ActiveLanes(scene);
+        if (lanes == nullptr) {
+            return "bot roads: the scene has no map with lanes";
+        }
+        auto* bot = bike->GetComponent<BikeAutopilot>();
+        if (bot == nullptr) {
+            bot = bike->GetNode().AddComponent<BikeAutopilot>();
+        }
+        if (!bot->FollowLanes(std::move(lanes), bike->MapSize, speed, seed)) {
+            return "bot roads: no lane within reach ahead of the bike";
+        }
+        return {};
+    };
+    return {};
+}
+
 std::string CompileBot(const std::vector<std::string>& words, const ScenarioCallContext& context,
                        ScenarioAction& action) {
     engine::Scene& scene = context.Scene;
     if (!words.empty() && words[0] == "waypoints") {
         return CompileWaypoints(words, scene, action);
+    }
+    if (!words.empty() && words[0] == "roads") {
+        return CompileRoads(words, scene, action);
     }
     if (words.size() == 1 && words[0] == "off") {
         action = [&scene]() -> std::string {

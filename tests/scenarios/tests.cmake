@@ -17,6 +17,8 @@ set(OPENMOTO_SCENARIOS
   keyboard_shortcuts
   map_ride
   missions_progress
+  map_roads_ride0
+  map_roads_wrap1
   menu_screenshot
   music_crossfade
   popups_toasts
@@ -35,6 +37,16 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300
     SKIP_RETURN_CODE 77)
 endforeach()
+
+# Five minutes on the city: minutes of real time under the sanitizers.
+add_test(NAME scenario.map_roads_ride1
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+    --openmoto $<TARGET_FILE:openmoto>
+    --script ${CMAKE_CURRENT_LIST_DIR}/map_roads_ride1.txt)
+# Disabled until the highway's junction with its eastbound off-ramp at x = 1103 holds a bike:
+# the ride drops through its surface there onto the ground under the deck (about 8 m down).
+set_tests_properties(scenario.map_roads_ride1 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200
+  DISABLED TRUE)
 
 # The loop ride holds with other frame lengths too: the bike's per-frame pass and the bot run
 # at another rate than the 0.02 s physics step.

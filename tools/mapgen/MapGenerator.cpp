@@ -2,6 +2,8 @@
 
 #include "engine/log/Log.h"
 #include "game/maps/MapMesher.h"
+#include "game/traffic/LaneNetworkBuilder.h"
+#include "game/traffic/LaneNetworkJson.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -591,7 +593,9 @@ private:
             for (size_t b = a + 1; b < roads.size(); ++b) {
                 const PlanRoad& ra = roads[a];
                 const PlanRoad& rb = roads[b];
-                if (ra.Elevated || rb.Elevated || ra.JoinsAtEndsOnly || rb.JoinsAtEndsOnly) {
+                // A ramp meets the streets it crosses at grade in a junction of their own, so
+                // that it never runs through one; only the highway it serves passes over.
+                if (ra.Elevated || rb.Elevated || (ra.JoinsAtEndsOnly && rb.JoinsAtEndsOnly)) {
                     continue;
                 }
                 const size_t na = ra.Closed ? ra.Points.size() : ra.Points.size() - 1;
@@ -1353,7 +1357,10 @@ std::optional<MapDescription> MapDescription::Load(const std::filesystem::path& 
 MapData Generate(const MapDescription& description) {
     Plan plan = description.Layout == "coastal-town" ? CoastalTown(description.Size)
                                                      : HillyCity(description.Size);
-    return Builder(description, std::move(plan)).Run();
+    MapData map = Builder(description, std::move(plan)).Run();
+    // Traffic's lanes come from the same street plan as the road meshes, so they always agree.
+    map.Lanes = lane_json::Write(BuildLaneNetwork(map.Roads));
+    return map;
 }
 
 }  // namespace openmoto::mapgen

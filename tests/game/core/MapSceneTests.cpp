@@ -11,13 +11,17 @@
 #include "game/core/GameScenes.h"
 #include "game/core/MapInit.h"
 #include "game/core/MapScenes.h"
+#include "game/maps/MapFile.h"
 #include "game/platform/OpenUrl.h"
+#include "game/traffic/LaneNetworkCheck.h"
+#include "game/traffic/LaneNetworkJson.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace openmoto {
@@ -117,6 +121,53 @@ TEST_F(MapScene, PutsTheBikeAtTheSpawnWithTheMapsSizeForTheWrap) {
     // Water is a trigger the bike can fall into, not a floor.
     const auto water = scene.FindNodesWithTag(MapScenes::kWaterTag);
     EXPECT_FALSE(water.empty());
+}
+
+// The map's lanes are in the scene under its root, whole as traffic relies on them.
+TEST_F(MapScene, CarriesItsSoundLaneNetwork) {
+    ASSERT_TRUE(scene.LoadSceneNow("Map0"));
+    const MapInit* init = scene.FindFirstActive<MapInit>();
+    ASSERT_NE(init, nullptr);
+    ASSERT_NE(init->Traffic, nullptr);
+    EXPECT_GT(init->Traffic->RoadCount, 100);
+    EXPECT_TRUE(CheckLaneNetwork(*init->Traffic).empty());
+    const engine::Node* firstRoad = init->Traffic->RoadData.front().RoadObj.Get();
+    ASSERT_NE(firstRoad, nullptr);
+    ASSERT_NE(firstRoad->GetParent(), nullptr);
+    EXPECT_EQ(firstRoad->GetParent()->GetParent(), init->MapObject.Get());
+}
+
+/// Content whose map 0 holds a lane network with a link to a lane that does not exist.
+class BrokenLanesMapScene : public MapScene {
+protected:
+    BrokenLanesMapScene() : MapScene(Folder()) {}
+    static std::filesystem::path Folder() {
+        const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "bad-lanes";
+        std::filesystem::create_directories(dir / "maps");
+        std::optional<MapData> map =
+            MapFile::Load(std::filesystem::path(OPENMOTO_CONTENT_DIR) / "maps" / "map0.omap");
+        EXPECT_TRUE(map.has_value());
+        if (map) {
+            auto read = lane_json::Read(map->Lanes);
+            EXPECT_TRUE(read.Network.has_value());
+            if (read.Network) {
+                read.Network->Roads.front().Lanes.front().JointLanes = {JointLaneData(99999, 0)};
+                map->Lanes = lane_json::Write(*read.Network);
+            }
+            EXPECT_TRUE(MapFile::Save(dir / "maps" / "map0.omap", *map));
+        }
+        return dir;
+    }
+};
+
+// A broken lane network costs the map its traffic, not the ride.
+TEST_F(BrokenLanesMapScene, RidesWithoutTraffic) {
+    ASSERT_TRUE(scene.LoadSceneNow("Map0"));
+    const MapInit* init = scene.FindFirstActive<MapInit>();
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->Traffic, nullptr);
+    EXPECT_NE(scene.FindNode("Bike"), nullptr);
+    EXPECT_EQ(scene.FindNode("Lanes"), nullptr);
 }
 
 class DamagedMapScene : public MapScene {

@@ -118,10 +118,18 @@ TEST(MapFile, RefusesBadBytesWithAReason) {
         {"a newer version",
          [&] {
              auto b = good;
-             b[8] = 2;
+             b[8] = 3;
              return b;
          },
-         "format version 2"},
+         "format version 3"},
+        // Version 1 files held no lane network; the game would ride them without traffic.
+        {"an older version",
+         [&] {
+             auto b = good;
+             b[8] = 1;
+             return b;
+         },
+         "format version 1"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -216,9 +217,17 @@ TEST(LaneNetworkTest, EveryFixtureBuildsASoundNetwork) {
         const auto faults = CheckLaneNetwork(network);
         EXPECT_TRUE(faults.empty()) << Describe(faults);
         int intersections = 0;
+        // Intersection id → how far its junction (the middle of its lanes' starts) lies from
+        // the origin: the ids are 0.. in that order, nearest first.
+        std::map<int, float> distanceById;
         for (const auto& road : network.Roads) {
             if (road.IntersectionID >= 0) {
-                EXPECT_EQ(road.IntersectionID, intersections);
+                Vec3 middle(0.0f);
+                for (const auto& lane : road.Lanes) {
+                    middle += lane.Points[0] / static_cast<float>(road.Lanes.size());
+                }
+                EXPECT_TRUE(distanceById.emplace(road.IntersectionID, glm::length(middle)).second)
+                    << "id " << road.IntersectionID << " twice";
                 ++intersections;
                 if (fixture.Connectors > 0) {
                     EXPECT_EQ(static_cast<int>(road.Lanes.size()), fixture.Connectors);
@@ -248,6 +257,13 @@ TEST(LaneNetworkTest, EveryFixtureBuildsASoundNetwork) {
             }
         }
         EXPECT_EQ(intersections, fixture.Intersections);
+        float nearest = 0.0f;
+        int expectedId = 0;
+        for (const auto& [id, distance] : distanceById) {
+            EXPECT_EQ(id, expectedId++);
+            EXPECT_GE(distance, nearest - 1.0f) << "id " << id;
+            nearest = distance;
+        }
         // Deterministic, and the file form reads back to the same network.
         const std::string text = lane_json::Write(network);
         EXPECT_EQ(lane_json::Write(BuildLaneNetwork(fixture.Make())), text);
@@ -577,7 +593,16 @@ TEST(LaneNetworkCheckTest, DescriptionFaults) {
 
 TEST(LaneNetworkJsonTest, DamagedOrForeignInputIsRefused) {
     const std::string good = lane_json::Write(BuildLaneNetwork(DeadEnds()));
-    auto replaced = [&](const std::string& from, const std::string& to) {
+    // The cases are written with a space after each key's colon; the file has none.
+    auto compact = [](std::string text) {
+        for (size_t at = text.find("\": "); at != std::string::npos; at = text.find("\": ", at)) {
+            text.erase(at + 2, 1);
+        }
+        return text;
+    };
+    auto replaced = [&](const std::string& wideFrom, const std::string& wideTo) {
+        const std::string from = compact(wideFrom);
+        const std::string to = compact(wideTo);
         std::string text = good;
         const size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;

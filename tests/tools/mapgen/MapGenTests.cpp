@@ -1,7 +1,12 @@
 #include "tools/mapgen/MapGenerator.h"
 
+#include "engine/core/Clock.h"
+#include "engine/core/Scene.h"
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
+#include "game/traffic/LaneNetworkCheck.h"
+#include "game/traffic/LaneNetworkJson.h"
+#include "game/traffic/LaneNetworkScene.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -11,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,7 +149,70 @@ TEST_P(EachMap, TheFreeRideStartsOnARoadFacingAlongIt) {
     EXPECT_TRUE(onRoad) << p.x << ", " << p.y;
 }
 
+// The lanes stored in each map make a sound network: every link names a lane, every lane can
+// be entered and left, no lane runs off into nothing, and in the scene every lane has its
+// curve, marked as a start with an end point.
+TEST_P(EachMap, ItsLaneNetworkIsSound) {
+    const MapData& map = Generated(GetParam());
+    const lane_json::ReadResult read = lane_json::Read(map.Lanes);
+    ASSERT_TRUE(read.Network) << read.Error;
+    const LaneNetworkDescription& network = *read.Network;
+    EXPECT_FLOAT_EQ(network.MapSize, map.Size());
+    auto describe = [](const std::vector<LaneFault>& faults) {
+        std::string text;
+        for (size_t i = 0; i < std::min<size_t>(faults.size(), 10); ++i) {
+            text += faults[i].Message + "\n";
+        }
+        return text;
+    };
+    const std::vector<LaneFault> faults = CheckLaneNetwork(network);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << describe(faults);
+
+    engine::ManualClock clock;
+    engine::Scene scene{&clock};
+    engine::Node* parent = scene.CreateNode("Lanes");
+    const MapTrafficData traffic = InstantiateLaneNetwork(network, *parent);
+    const std::vector<LaneFault> sceneFaults = CheckLaneNetwork(traffic);
+    EXPECT_TRUE(sceneFaults.empty()) << describe(sceneFaults);
+
+    // Every intersection of the street plan has its id, each id once, counting from 0.
+    std::set<int> ids;
+    size_t lanes = 0;
+    for (const auto& road : network.Roads) {
+        lanes += road.Lanes.size();
+        if (road.IntersectionID >= 0) {
+            EXPECT_TRUE(ids.insert(road.IntersectionID).second) << road.IntersectionID;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(ids.size()), map.CountIntersections());
+    if (!ids.empty()) {
+        EXPECT_EQ(*ids.rbegin(), static_cast<int>(ids.size()) - 1);
+    }
+    EXPECT_GT(lanes, map.Roads.Streets.size() * 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, EachMap, testing::Values("map0", "map1"));
+
+// A mission closes intersection 38 of the city, so it must be one of the centre's crossings
+// (inside the avenues round the middle, |x| and |z| under 843 m), whatever else changes.
+TEST(MapGenerator, TheCitysIntersection38IsInTheCentre) {
+    const auto read = lane_json::Read(Generated("map1").Lanes);
+    ASSERT_TRUE(read.Network) << read.Error;
+    int found = 0;
+    for (const auto& road : read.Network->Roads) {
+        if (road.IntersectionID != 38) {
+            continue;
+        }
+        ++found;
+        for (const auto& lane : road.Lanes) {
+            for (const engine::Vec3& p : {lane.Points[0], lane.Points[3]}) {
+                EXPECT_LT(std::abs(p.x), 843.0f) << road.Name;
+                EXPECT_LT(std::abs(p.z), 843.0f) << road.Name;
+            }
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
 
 TEST(MapGenerator, TheCityHasItsIntersectionsAndKindsOfRoad) {
     const MapData& map = Generated("map1");
