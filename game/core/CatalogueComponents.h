@@ -2,25 +2,15 @@
 
 #include "engine/core/Component.h"
 #include "game/missions/MissionManager.h"
-#include "game/vehicles/VehicleManager.h"
 
 namespace openmoto {
 
 /// Carries the game scene's mission catalogue and publishes it as MissionManager::Instance
-/// when it wakes (the first one stays), so that the save records can be sized to it.
+/// when it wakes (the first one stays), so that the save records can be sized to it. The
+/// vehicle roster is a component of its own (VehicleManager).
 class MissionManagerComponent : public engine::Copyable<MissionManagerComponent> {
 public:
     MissionManager Manager;
-
-    void Awake() override;
-    void OnDestroy() override;
-};
-
-/// Carries the game scene's vehicle roster and publishes it as VehicleManager::Instance
-/// when it wakes (the first one stays).
-class VehicleManagerComponent : public engine::Copyable<VehicleManagerComponent> {
-public:
-    VehicleManager Manager;
 
     void Awake() override;
     void OnDestroy() override;

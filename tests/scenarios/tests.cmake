@@ -18,6 +18,7 @@ set(OPENMOTO_SCENARIOS
   menu_screenshot
   music_crossfade
   popups_toasts
+  roster_fuel
   screen_queue
   script_errors
   sound_null_device

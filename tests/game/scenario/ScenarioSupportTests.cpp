@@ -17,9 +17,9 @@ TEST(ScenarioSupport, EverySubsystemsDumpSectionComesInTheDumpsOrder) {
     for (const ScenarioRegistry::DumpSection& section : ScenarioRegistry::Global().DumpSections()) {
         keys.push_back(section.Key);
     }
-    const std::vector<std::string> expected = {"screens", "popup",    "toast",   "game",
-                                               "input",   "save",     "stored",  "sound",
-                                               "mixers",  "platform", "vehicle", "map"};
+    const std::vector<std::string> expected = {"screens", "popup",  "toast", "game",   "input",
+                                               "save",    "stored", "sound", "mixers", "platform",
+                                               "vehicle", "map",    "roster"};
     EXPECT_EQ(keys, expected);
 }
 
