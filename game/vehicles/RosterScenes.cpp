@@ -3,6 +3,7 @@
 #include "engine/core/SceneLibrary.h"
 #include "game/core/GameContext.h"
 #include "game/vehicles/Roster.h"
+#include "game/vehicles/SirenHandler.h"
 #include "game/vehicles/TestGround.h"
 
 namespace openmoto {
@@ -10,7 +11,8 @@ namespace {
 
 using engine::Vec3;
 
-/// The roster side by side on the test ground's pad, seen from the front quarter.
+/// The roster side by side on the test ground's pad, seen from the front quarter, the
+/// police bike's lights flashing.
 engine::Routine BuildLineup(engine::SceneBuild& build) {
     engine::Node& root = build.Root();
     engine::Scene& scene = build.GetScene();
@@ -31,11 +33,14 @@ engine::Routine BuildLineup(engine::SceneBuild& build) {
         engine::Node* container = bike.Container.Get();
         container->SetLocalPosition(Vec3(first + kSpacing * static_cast<float>(i), 0.0f, 4.0f));
         container->SetLocalEulerAngles(Vec3(0.0f, -35.0f, 0.0f));
+        if (SirenHandler* siren = bike.Siren.Get()) {
+            siren->SetSirenState(true);
+        }
         container->SetActive(true);
     }
     if (engine::Node* camera = ground.Camera.Get()) {
-        camera->SetLocalPosition(Vec3(3.5f, 2.4f, 11.5f));
-        camera->LookAt(Vec3(-0.6f, 0.6f, 4.0f));
+        camera->SetLocalPosition(Vec3(0.8f, 2.3f, 12.2f));
+        camera->LookAt(Vec3(0.0f, 0.6f, 4.0f));
     }
     co_return;
 }
