@@ -221,7 +221,13 @@ void VehicleManager::OnVehicleChanged(int NewVehicleId) {
 
 void VehicleManager::LoadSavedVehicleSelection() {
     const SaveDataManager* save = SaveDataManager::Instance;
-    OnVehicleChanged(save != nullptr ? save->PlayerAnalytics.LastSelectedVehicleID : 0);
+    int id = save != nullptr ? save->PlayerAnalytics.LastSelectedVehicleID : 0;
+    if (!IsValidId(id)) {
+        // A roster that lost entries (a damaged file falls back to one bike) still rides.
+        engine::log::Warning("The saved vehicle {} is not in the roster; riding vehicle 0", id);
+        id = 0;
+    }
+    OnVehicleChanged(id);
 }
 
 void VehicleManager::SaveDriveDistance() {

@@ -115,7 +115,8 @@ public:
     /// Makes another vehicle the active one, in the old one's place; an unknown id is
     /// logged and changes nothing (the distances are still saved).
     void OnVehicleChanged(int NewVehicleId);
-    /// Rides the vehicle chosen last time.
+    /// Rides the vehicle chosen last time; one no longer in the roster is logged and the
+    /// first vehicle ridden instead.
     void LoadSavedVehicleSelection();
     /// Stores the total distance and the vehicle and analytics records; nothing while the
     /// total is 0.

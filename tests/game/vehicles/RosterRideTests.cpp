@@ -221,6 +221,16 @@ TEST_F(RosterRide, ChangingVehicleTakesTheOldOnesPlace) {
     EXPECT_EQ(preferences.GetFloat(VehicleManager::kDriveDistanceKey), 3.5f);
 }
 
+TEST_F(RosterRide, ASavedVehicleNoLongerInTheRosterRidesTheFirst) {
+    Load();
+    SaveDataManager::Instance->PlayerAnalytics.LastSelectedVehicleID = 17;
+    Capture logs;
+    roster->LoadSavedVehicleSelection();
+    EXPECT_TRUE(logs.Contains(Level::Warning, "The saved vehicle 17 is not in the roster"));
+    EXPECT_EQ(roster->ActiveVehicleId, kCommuter);
+    EXPECT_TRUE(roster->Vehicles[kCommuter].Container->IsActiveInHierarchy());
+}
+
 TEST_F(RosterRide, NoDistanceIsWrittenUntilThereIsSome) {
     Load();
     roster->SaveDriveDistance();
