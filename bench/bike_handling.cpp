@@ -1,8 +1,11 @@
-// bike_handling: rides the test ground's bike headless with scripted controls and prints
-// its handling figures, once per physics step. Run it after changing content/vehicles/bike.json
-// or the bike's body:
+// bike_handling: rides bikes headless with scripted controls and prints their handling
+// figures: first a table of every bike of the roster (content/vehicles/roster.json, each on
+// its own tuning file) at the game's physics step, on the road and on grass, then the test
+// ground's bike (content/vehicles/bike.json) once per physics step. Run it after changing a
+// tuning file or a bike's body:
 //
 //   build/<preset>/bench/bike_handling [--content DIR] [--steps 0.0175,0.02,0.04] [--trace]
+//                                      [--roster-only | --no-roster]
 //
 // --trace prints the engine and rear tyre every quarter second of the 0-60 run.
 // The bike is the one the game builds for the test ground (body, shell collider, tuning from
@@ -25,6 +28,7 @@
 #include "game/core/GameContext.h"
 #include "game/platform/OpenUrl.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/Roster.h"
 #include "game/vehicles/TestGround.h"
 
 #include <algorithm>
@@ -33,11 +37,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace openmoto {
@@ -70,10 +76,16 @@ std::shared_ptr<engine::physics::CollisionMesh> StripMesh() {
     return mesh;
 }
 
+/// What is ridden: the test ground's bike or one of the roster's, on the road or on grass.
+struct Mount {
+    const RosterEntry* Entry = nullptr;  ///< null: the test ground's bike
+    std::string_view Surface = TestGround::kStreetTag;
+};
+
 /// One fresh test ground with the bike at the start of the strip, its controls scripted.
 class Ride {
 public:
-    Ride(const std::string& content, float physicsStep)
+    Ride(const std::string& content, float physicsStep, const Mount& mount = {})
         : mContext{mPreferences, content, GameConfig{}, mLinks} {
         mScene.SetService<GameContext>(&mContext);
         mScene.GetTime().SetFixedDeltaTime(physicsStep);
@@ -83,10 +95,18 @@ public:
             std::exit(1);
         }
         engine::Node* strip = mScene.CreateNode("Strip");
-        strip->SetTag(std::string(TestGround::kStreetTag));
+        strip->SetTag(std::string(mount.Surface));
         strip->AddComponent<engine::physics::MeshCollider>(StripMesh());
 
         mBike = mScene.FindNode("Bike");
+        if (mount.Entry != nullptr && mBike != nullptr) {
+            // The roster bike takes the test bike's place.
+            mBike->SetActive(false);
+            const VehicleData data =
+                BuildRosterBike(*mScene.CreateNode("Roster"), *mount.Entry, &mContext);
+            data.Container->SetActive(true);
+            mBike = data.BikeScript ? &data.BikeScript->GetNode() : nullptr;
+        }
         mControl = mBike != nullptr ? mBike->GetComponent<BikeControl>() : nullptr;
         if (mControl == nullptr) {
             std::fprintf(stderr, "bike_handling: the test ground has no bike\n");
@@ -194,8 +214,9 @@ void TraceLine(Ride& ride, double since) {
         BikeControl::FixDegrees(ride.Bike().GetLocalEulerAngles().x));
 }
 
-std::optional<double> ZeroToSixtyAndTop(const std::string& content, float step, Figures& out) {
-    Ride ride(content, step);
+std::optional<double> ZeroToSixtyAndTop(const std::string& content, float step, Figures& out,
+                                        const Mount& mount = {}) {
+    Ride ride(content, step, mount);
     ride.Controls.Acceleration = 1.0f;
     const double start = ride.Time();
     std::optional<double> zeroToSixty;
@@ -225,8 +246,9 @@ std::optional<double> ZeroToSixtyAndTop(const std::string& content, float step, 
     return zeroToSixty;
 }
 
-std::optional<double> BrakingFromSixty(const std::string& content, float step, Figures& out) {
-    Ride ride(content, step);
+std::optional<double> BrakingFromSixty(const std::string& content, float step, Figures& out,
+                                       const Mount& mount = {}) {
+    Ride ride(content, step, mount);
     ride.Controls.Acceleration = 1.0f;
     if (!ride.RunUntil([&] { return ride.Speed() >= 60.0f; }, 40.0)) {
         return std::nullopt;
@@ -241,8 +263,8 @@ std::optional<double> BrakingFromSixty(const std::string& content, float step, F
 /// Full lock to the right at a held speed; the lean and the circle's diameter (from speed
 /// and yaw rate) averaged over the last seconds of the turn.
 void Circle(const std::string& content, float step, float mph, float& lean, float& diameter,
-            Figures& out) {
-    Ride ride(content, step);
+            Figures& out, const Mount& mount = {}) {
+    Ride ride(content, step, mount);
     ride.RunUntil(
         [&] {
             ride.HoldSpeed(mph);
@@ -291,8 +313,8 @@ void Circle(const std::string& content, float step, float mph, float& lean, floa
     out.crashes += ride.Control().StandIns.CrashCalls;
 }
 
-void Nitro(const std::string& content, float step, Figures& out) {
-    Ride ride(content, step);
+void Nitro(const std::string& content, float step, Figures& out, const Mount& mount = {}) {
+    Ride ride(content, step, mount);
     ride.Controls.Acceleration = 1.0f;
     // A full charge takes ten seconds from empty; ride at a steady 60 mph meanwhile.
     ride.RunUntil([&] { return ride.Speed() >= 60.0f; }, 40.0);
@@ -316,6 +338,71 @@ void Nitro(const std::string& content, float step, Figures& out) {
     out.crashes += ride.Control().StandIns.CrashCalls;
 }
 
+std::string Seconds(const std::optional<double>& value, const char* unit) {
+    if (!value) {
+        return "never";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f %s", *value, unit);
+    return text;
+}
+
+/// On grass: 0-30 mph and braking from 30 mph, where a road tyre spins and slides.
+struct GrassFigures {
+    std::optional<double> zeroToThirty;  // s
+    std::optional<double> braking;       // m from 30 mph
+};
+
+GrassFigures MeasureOnGrass(const std::string& content, float step, const RosterEntry& entry) {
+    GrassFigures out;
+    const Mount mount{&entry, TestGround::kGrassTag};
+    {
+        Ride ride(content, step, mount);
+        ride.Controls.Acceleration = 1.0f;
+        const double start = ride.Time();
+        if (ride.RunUntil([&] { return ride.Speed() >= 30.0f; }, 30.0)) {
+            out.zeroToThirty = ride.Time() - start;
+        }
+        ride.Controls.Acceleration = -1.0f;
+        ride.ResetDistance();
+        if (out.zeroToThirty && ride.RunUntil([&] { return ride.Speed() < 0.5f; }, 30.0)) {
+            out.braking = ride.Distance();
+        }
+    }
+    return out;
+}
+
+/// The roster's table: the figures a rider compares bikes by.
+void PrintRoster(const std::string& content, float step) {
+    const RosterFile roster =
+        RosterFile::Load(std::filesystem::path(content) / "vehicles" / "roster.json");
+    std::printf("roster, physics step %.4f s\n\n", step);
+    std::printf("%-3s %-14s %8s %14s %12s %12s %14s %14s %7s\n", "id", "tuning", "0-60",
+                "top in 4 km", "60-0 brake", "circle@20", "0-30 on grass", "30-0 on grass",
+                "crashes");
+    for (size_t i = 0; i < roster.Entries.size(); ++i) {
+        const RosterEntry& entry = roster.Entries[i];
+        const Mount mount{&entry};
+        Figures f;
+        f.zeroToSixty = ZeroToSixtyAndTop(content, step, f, mount);
+        f.brakingDistance = BrakingFromSixty(content, step, f, mount);
+        float lean20 = 0.0f;
+        Circle(content, step, 20.0f, lean20, f.circle20, f, mount);
+        const GrassFigures grass = MeasureOnGrass(content, step, entry);
+        char top[32];
+        std::snprintf(top, sizeof top, "%.0f mph (g%d)", f.topSpeed, f.topGear);
+        char c20[16];
+        std::snprintf(c20, sizeof c20, "%.1f m", f.circle20);
+        std::printf("%-3zu %-14s %8s %14s %12s %12s %14s %14s %7d\n", i, entry.Tuning.c_str(),
+                    Seconds(f.zeroToSixty, "s").c_str(), top,
+                    Seconds(f.brakingDistance, "m").c_str(), c20,
+                    Seconds(grass.zeroToThirty, "s").c_str(), Seconds(grass.braking, "m").c_str(),
+                    f.crashes);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
 Figures Measure(const std::string& content, float step) {
     Figures f;
     f.zeroToSixty = ZeroToSixtyAndTop(content, step, f);
@@ -325,15 +412,6 @@ Figures Measure(const std::string& content, float step) {
     Circle(content, step, 20.0f, lean20, f.circle20, f);
     Nitro(content, step, f);
     return f;
-}
-
-std::string Seconds(const std::optional<double>& value, const char* unit) {
-    if (!value) {
-        return "never";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f %s", *value, unit);
-    return text;
 }
 
 std::vector<float> ParseSteps(const std::string& list) {
@@ -359,18 +437,24 @@ std::vector<float> ParseSteps(const std::string& list) {
 int main(int argc, char** argv) {
     std::string content = OPENMOTO_CONTENT_DIR;
     std::string steps = "0.0175,0.02,0.04";
+    bool roster = true;
+    bool single = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--content" && i + 1 < argc) {
+        if (arg == "--roster-only") {
+            single = false;
+        } else if (arg == "--no-roster") {
+            roster = false;
+        } else if (arg == "--content" && i + 1 < argc) {
             content = argv[++i];
         } else if (arg == "--trace") {
             openmoto::gTrace = true;
         } else if (arg == "--steps" && i + 1 < argc) {
             steps = argv[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: bike_handling [--content DIR] [--steps 0.0175,0.02,...] [--trace]\n");
+            std::fprintf(stderr,
+                         "usage: bike_handling [--content DIR] [--steps 0.0175,0.02,...] [--trace] "
+                         "[--roster-only | --no-roster]\n");
             return 2;
         }
     }
@@ -378,6 +462,13 @@ int main(int argc, char** argv) {
     engine::log::SetStderrLevel(engine::log::Level::Error);
 
     std::printf("bike handling, content %s, frames of 1/60 s\n\n", content.c_str());
+    if (roster) {
+        openmoto::PrintRoster(content, 0.02f);
+    }
+    if (!single) {
+        return 0;
+    }
+    std::printf("test ground bike (bike.json)\n\n");
     std::printf("%-8s %8s %14s %12s %10s %12s %10s %14s %12s %7s\n", "step", "0-60", "top in 4 km",
                 "60-0 brake", "lean@40", "circle@40", "nitro", "nitro gain", "circle@20",
                 "crashes");

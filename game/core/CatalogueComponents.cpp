@@ -34,16 +34,4 @@ void MissionManagerComponent::OnDestroy() {
     }
 }
 
-void VehicleManagerComponent::Awake() {
-    if (VehicleManager::Instance == nullptr) {
-        VehicleManager::Instance = &Manager;
-    }
-}
-
-void VehicleManagerComponent::OnDestroy() {
-    if (VehicleManager::Instance == &Manager) {
-        VehicleManager::Instance = nullptr;
-    }
-}
-
 }  // namespace openmoto

@@ -3,7 +3,6 @@
 #include "engine/core/Component.h"
 #include "game/core/SpawnPositions.h"
 #include "game/missions/MissionManager.h"
-#include "game/vehicles/VehicleManager.h"
 
 namespace openmoto {
 
@@ -11,6 +10,7 @@ namespace openmoto {
 /// when it wakes (the first one stays), so that the save records can be sized to it. The
 /// published one loads the catalogue from the content folder when it wakes, makes the
 /// missions' start points under its node and hands them to the game manager when it starts.
+/// The vehicle roster is a component of its own (VehicleManager).
 class MissionManagerComponent : public engine::Copyable<MissionManagerComponent> {
 public:
     MissionManager Manager;
@@ -19,16 +19,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
-};
-
-/// Carries the game scene's vehicle roster and publishes it as VehicleManager::Instance
-/// when it wakes (the first one stays).
-class VehicleManagerComponent : public engine::Copyable<VehicleManagerComponent> {
-public:
-    VehicleManager Manager;
-
-    void Awake() override;
     void OnDestroy() override;
 };
 

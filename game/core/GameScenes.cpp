@@ -20,7 +20,9 @@
 #include "game/platform/JarLoader.h"
 #include "game/ui/GameUi.h"
 #include "game/ui/GraphicsTierButton.h"
+#include "game/vehicles/Roster.h"
 #include "game/vehicles/TestGround.h"
+#include "game/vehicles/VehicleManager.h"
 
 namespace openmoto {
 namespace {
@@ -46,10 +48,11 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
 
     ApplyRememberedGraphicsTier(scene);
     scene.CreateNode("MissionManager", &root)->AddComponent<MissionManagerComponent>();
-    scene.CreateNode("VehicleManager", &root)->AddComponent<VehicleManagerComponent>();
+    const RosterManagers roster = BuildRoster(root);
     scene.CreateNode("SaveDataManager", &root)->AddComponent<SaveDataManagerComponent>();
 
     GameUi ui = BuildGameUi(root);
+    BuildRosterScreens(ui, roster);
     engine::Node* ingameScreen = ui.Screens[static_cast<size_t>(ScreenManager::ScreenType::Ingame)];
     IngameControls controls;
     if (ingameScreen != nullptr) {
@@ -70,6 +73,11 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Node* managerNode = scene.CreateNode("GameManager", &root);
     auto* manager = managerNode->AddComponent<GameManager>();
     manager->ButtonControlsContainer = controls.ButtonControlsContainer;
+    manager->Shortcuts.NextSiren = [] {
+        if (VehicleManager* vehicles = VehicleManager::Instance) {
+            vehicles->NextSiren();
+        }
+    };
     if (ui.Root != nullptr) {
         manager->Agree = BuildMoreGamesPanel(*ui.Root);
     }
@@ -85,6 +93,7 @@ void RegisterGameScenes(engine::SceneLibrary& library) {
     library.Register("Start", BuildStartScene);
     library.Register(StartNotice::kNextScene, BuildGameScene);
     TestGround::RegisterScenes(library);
+    RegisterRosterScenes(library);
     MapScenes::Register(library);
 }
 

@@ -75,8 +75,8 @@ public:
         /// Lower prints first; ties by key. The sections sit between the runner's own keys
         /// (line and time first, scripted and watch last). Today: screens 100, popup 110,
         /// toast 120, game 200, input 300, save 400, stored 410, missions 450, sound 500,
-        /// mixers 510, platform 600, vehicle 700, map 710, rider 720, camera 730; a new
-        /// subsystem takes a free number.
+        /// mixers 510, platform 600, vehicle 700, map 710, rider 720, camera 730, roster 740; a
+        /// new subsystem takes a free number.
         int Order = 0;
         DumpRead Read;
     };

@@ -7,7 +7,9 @@
 #include "game/core/GameManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/MessagePopupManager.h"
+#include "game/ui/RefuelingButton.h"
 #include "game/ui/ScreenManager.h"
+#include "game/vehicles/VehicleManager.h"
 
 #include <array>
 
@@ -171,6 +173,24 @@ bool ButtonHandler::RunAction() {
             SetScreen(ScreenType::Options);
             return true;
         case ButtonType::MediationTestSuite:
+            return true;
+        case ButtonType::DoRefuel:
+            PlayButtonSound(SoundList::ConfirmSelect);
+            if (RefuelingButton* refuel = RefuelingButton::Instance) {
+                refuel->RefuelButtonClick();
+            }
+            return true;
+        case ButtonType::RefuelBikeSelection:
+            if (RefuelingButton* refuel = RefuelingButton::Instance) {
+                refuel->RefuelBikeSelectionClick();
+            }
+            return true;
+        case ButtonType::FlipVehicle:
+            PlayButtonSound(SoundList::Select);
+            if (VehicleManager* vehicles = VehicleManager::Instance) {
+                vehicles->FlipVehicle();
+                vehicles->RepairVehicle();
+            }
             return true;
         case ButtonType::ResetVehiclePosition:
         case ButtonType::SelectBike1:

@@ -202,6 +202,33 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
         return frontAxle + steerAxis * along + Vec3(x, 0, 0);
     };
 
+    const BikeStyle style = settings.Style;
+    // Sport and police bikes carry a screen on their frame-mounted fairing.
+    bool fairingScreen = false;
+    struct Bars {
+        float riser;  // metres up from the clamp
+        float reach;  // metres out to each side
+        float rise;   // metres up from the riser to the grip
+        float sweep;  // metres back (negative) to the grip
+    };
+    Bars bars{0.06f, 0.30f, 0.0f, -0.09f};
+    switch (style) {
+        case BikeStyle::Sport:
+            bars = {-0.06f, 0.24f, -0.04f, -0.02f};  // clip-ons under the top clamp
+            break;
+        case BikeStyle::Cruiser:
+            bars = {0.16f, 0.36f, 0.08f, -0.26f};
+            break;
+        case BikeStyle::Dirt:
+            bars = {0.10f, 0.38f, 0.02f, -0.04f};
+            break;
+        case BikeStyle::Police:
+            bars = {0.09f, 0.32f, 0.02f, -0.14f};
+            break;
+        case BikeStyle::Standard:
+            break;
+    }
+
     BikeModel model;
     Node* root = scene.CreateNode("Bike", &parent);
     model.Root = root;
@@ -280,9 +307,30 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
     frame.Tube(P(0.20f, 0.56f, -0.82f), P(0.203f, 0.565f, -0.84f), 0.05f, kEngineDark, 14);
 
     // Seat, pillion and the plate hanger.
-    frame.Ellipsoid(P(0.0f, 0.90f, -0.32f), Vec3(0.145f, 0.055f, 0.30f), kSeatColor,
-                    Vec3(-3.0f, 0, 0));
-    frame.Ellipsoid(P(0.0f, 0.93f, -0.62f), Vec3(0.11f, 0.05f, 0.13f), kSeatColor);
+    switch (style) {
+        case BikeStyle::Cruiser:
+            // A deep, low saddle with a small pillion pad and a sissy bar behind it.
+            frame.Ellipsoid(P(0.0f, 0.80f, -0.30f), Vec3(0.17f, 0.06f, 0.26f), kSeatColor);
+            frame.Ellipsoid(P(0.0f, 0.86f, -0.62f), Vec3(0.10f, 0.045f, 0.11f), kSeatColor);
+            frame.Pipe({P(-0.1f, 0.82f, -0.76f), P(-0.08f, 1.12f, -0.80f), P(0.08f, 1.12f, -0.80f),
+                        P(0.1f, 0.82f, -0.76f)},
+                       0.014f, kChrome);
+            break;
+        case BikeStyle::Dirt:
+            // One long flat seat from the tank to the tail.
+            frame.Ellipsoid(P(0.0f, 0.99f, -0.30f), Vec3(0.10f, 0.05f, 0.46f), kSeatColor);
+            break;
+        case BikeStyle::Sport:
+            frame.Ellipsoid(P(0.0f, 0.93f, -0.26f), Vec3(0.135f, 0.05f, 0.22f), kSeatColor,
+                            Vec3(-5.0f, 0, 0));
+            break;
+        case BikeStyle::Standard:
+        case BikeStyle::Police:
+            frame.Ellipsoid(P(0.0f, 0.90f, -0.32f), Vec3(0.145f, 0.055f, 0.30f), kSeatColor,
+                            Vec3(-3.0f, 0, 0));
+            frame.Ellipsoid(P(0.0f, 0.93f, -0.62f), Vec3(0.11f, 0.05f, 0.13f), kSeatColor);
+            break;
+    }
     frame.Tube(P(0.0f, 0.80f, -0.86f), P(0.0f, 0.60f, -0.98f), 0.018f, kEngineDark);
     frame.Box(P(0.0f, 0.58f, -0.99f), Vec3(0.17f, 0.1f, 0.008f), Color::FromHex(0xB9B59F),
               Vec3(-12.0f, 0, 0));
@@ -296,14 +344,105 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
 
     // Paintwork: tank, side panels and tail, one renderer so the roster can repaint it.
     Sketch paint(bikeToBody);
-    paint.Ellipsoid(P(0.0f, 0.96f, 0.15f), Vec3(0.175f, 0.13f, 0.27f), Color::White(),
-                    Vec3(-7.0f, 0, 0));
-    paint.Ellipsoid(P(0.0f, 0.86f, 0.22f), Vec3(0.16f, 0.08f, 0.18f), Color::White(),
-                    Vec3(-7.0f, 0, 0));
-    paint.Ellipsoid(P(0.0f, 0.75f, -0.34f), Vec3(0.125f, 0.09f, 0.2f), Color::White());
-    paint.Ellipsoid(P(0.0f, 0.86f, -0.70f), Vec3(0.12f, 0.07f, 0.25f), Color::White(),
-                    Vec3(9.0f, 0, 0));
+    Sketch accent(bikeToBody);
+    switch (style) {
+        case BikeStyle::Standard:
+            paint.Ellipsoid(P(0.0f, 0.96f, 0.15f), Vec3(0.175f, 0.13f, 0.27f), Color::White(),
+                            Vec3(-7.0f, 0, 0));
+            paint.Ellipsoid(P(0.0f, 0.86f, 0.22f), Vec3(0.16f, 0.08f, 0.18f), Color::White(),
+                            Vec3(-7.0f, 0, 0));
+            paint.Ellipsoid(P(0.0f, 0.75f, -0.34f), Vec3(0.125f, 0.09f, 0.2f), Color::White());
+            paint.Ellipsoid(P(0.0f, 0.86f, -0.70f), Vec3(0.12f, 0.07f, 0.25f), Color::White(),
+                            Vec3(9.0f, 0, 0));
+            accent.Box(P(0.0f, 1.085f, 0.15f), Vec3(0.06f, 0.012f, 0.42f), Color::White(),
+                       Vec3(-7.0f, 0, 0));
+            break;
+        case BikeStyle::Sport: {
+            // A sharp tank, a tail that rises to a point, and a fairing from the nose down
+            // the sides to the belly pan.
+            paint.Ellipsoid(P(0.0f, 0.98f, 0.16f), Vec3(0.17f, 0.12f, 0.25f), Color::White(),
+                            Vec3(-12.0f, 0, 0));
+            paint.Ellipsoid(P(0.0f, 0.94f, -0.62f), Vec3(0.11f, 0.085f, 0.32f), Color::White(),
+                            Vec3(14.0f, 0, 0));
+            const Vec3 nose = P(0.0f, 0.93f, 0.0f) + Vec3(0.0f, 0.0f, head.z + 0.08f);
+            paint.Ellipsoid(nose, Vec3(0.2f, 0.2f, 0.24f), Color::White(), Vec3(-20.0f, 0, 0));
+            for (float side : {-1.0f, 1.0f}) {
+                paint.Box(P(0.17f * side, 0.62f, 0.34f), Vec3(0.03f, 0.36f, 0.5f), Color::White(),
+                          Vec3(-24.0f, 0.0f, 6.0f * side));
+                accent.Box(P(0.188f * side, 0.66f, 0.34f), Vec3(0.012f, 0.08f, 0.52f),
+                           Color::White(), Vec3(-24.0f, 0.0f, 6.0f * side));
+            }
+            paint.Box(P(0.0f, 0.27f, 0.12f), Vec3(0.3f, 0.07f, 0.5f), Color::White(),
+                      Vec3(-6.0f, 0, 0));
+            fairingScreen = true;
+            break;
+        }
+        case BikeStyle::Cruiser: {
+            // A long teardrop tank and a deep rear fender hugging the wheel.
+            paint.Ellipsoid(P(0.0f, 0.93f, 0.14f), Vec3(0.2f, 0.12f, 0.38f), Color::White(),
+                            Vec3(-4.0f, 0, 0));
+            const ProfilePoint fender[] = {
+                {-0.1f, r + 0.03f, {-0.6f, 0.8f}, Color::White()},
+                {-0.08f, r + 0.06f, {-0.15f, 1.0f}, Color::White()},
+                {0.08f, r + 0.06f, {0.15f, 1.0f}, Color::White()},
+                {0.1f, r + 0.03f, {0.6f, 0.8f}, Color::White()},
+            };
+            paint.Lathe(glm::translate(Mat4(1.0f), rearAxle), fender, 18, -115.0f, 35.0f);
+            accent.Box(P(0.0f, 1.055f, 0.14f), Vec3(0.04f, 0.01f, 0.5f), Color::White(),
+                       Vec3(-4.0f, 0, 0));
+            break;
+        }
+        case BikeStyle::Dirt:
+            // Slim tank and shrouds, number boards on the sides, a high thin tail.
+            paint.Ellipsoid(P(0.0f, 0.97f, 0.20f), Vec3(0.13f, 0.10f, 0.2f), Color::White(),
+                            Vec3(-10.0f, 0, 0));
+            for (float side : {-1.0f, 1.0f}) {
+                paint.Box(P(0.15f * side, 0.90f, 0.30f), Vec3(0.02f, 0.18f, 0.26f), Color::White(),
+                          Vec3(-18.0f, 8.0f * side, 0.0f));
+                accent.Box(P(0.125f * side, 0.78f, -0.45f), Vec3(0.015f, 0.16f, 0.24f),
+                           Color::White(), Vec3(-6.0f, 0, 0));
+            }
+            paint.Ellipsoid(P(0.0f, 0.95f, -0.80f), Vec3(0.08f, 0.04f, 0.3f), Color::White(),
+                            Vec3(16.0f, 0, 0));
+            break;
+        case BikeStyle::Police: {
+            paint.Ellipsoid(P(0.0f, 0.96f, 0.15f), Vec3(0.18f, 0.13f, 0.27f), Color::White(),
+                            Vec3(-7.0f, 0, 0));
+            paint.Ellipsoid(P(0.0f, 0.75f, -0.34f), Vec3(0.125f, 0.09f, 0.2f), Color::White());
+            // A touring fairing on the frame, panniers and a top case.
+            const Vec3 nose = P(0.0f, 0.98f, 0.0f) + Vec3(0.0f, 0.0f, head.z + 0.06f);
+            paint.Ellipsoid(nose, Vec3(0.27f, 0.24f, 0.2f), Color::White(), Vec3(-15.0f, 0, 0));
+            for (float side : {-1.0f, 1.0f}) {
+                paint.Box(P(0.25f * side, 0.68f, -0.66f), Vec3(0.16f, 0.34f, 0.42f),
+                          Color::White());
+                accent.Box(P(0.335f * side, 0.70f, -0.66f), Vec3(0.012f, 0.08f, 0.40f),
+                           Color::White());
+            }
+            paint.Box(P(0.0f, 1.06f, -0.86f), Vec3(0.36f, 0.24f, 0.3f), Color::White());
+            accent.Box(P(0.0f, 0.86f, 0.15f) + Vec3(0.0f, 0.0f, 0.0f), Vec3(0.37f, 0.04f, 0.2f),
+                       Color::White(), Vec3(-7.0f, 0, 0));
+            fairingScreen = true;
+            break;
+        }
+    }
     AddRenderer(*body, "Paintwork", paint.Build(), Material::Create(settings.Paint));
+    AddRenderer(*body, "Accent", accent.Build(), Material::Create(settings.Accent));
+    if (style == BikeStyle::Police) {
+        // The light bar on a mast above the top case: red on the left, blue on the right.
+        Sketch mast(bikeToBody);
+        mast.Tube(P(0.0f, 1.18f, -0.88f), P(0.0f, 1.42f, -0.90f), 0.014f, kEngineDark);
+        mast.Box(P(0.0f, 1.43f, -0.90f), Vec3(0.36f, 0.03f, 0.05f), kEngineDark);
+        AddRenderer(*body, "LightBar", mast.Build(), Material::Create());
+        auto lamp = [&](const char* name, float side, const Color& colour) {
+            Sketch glass(bikeToBody);
+            glass.Box(P(0.11f * side, 1.48f, -0.90f), Vec3(0.13f, 0.07f, 0.07f), Color::White());
+            Node* node = scene.CreateNode(name, body);
+            node->AddComponent<MeshRenderer>(glass.Build(), Unlit(colour));
+            return node;
+        };
+        model.SirenLampLeft = lamp("SirenLampLeft", -1.0f, Color::FromHex(0xFF1E1E));
+        model.SirenLampRight = lamp("SirenLampRight", 1.0f, Color::FromHex(0x2A5BFF));
+    }
 
     Sketch tail(bikeToBody);
     tail.Box(P(0.0f, 0.885f, -0.93f), Vec3(0.12f, 0.045f, 0.03f), Color::White(), Vec3(9.0f, 0, 0));
@@ -320,9 +459,10 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
         fork.Tube(onFork(x, 0.40f), onFork(x, -0.03f), 0.035f, kEngineDark, 12);
         // Risers, then the swept handlebar and its grips.
         const Vec3 clamp = head + steerAxis * 0.09f + Vec3(0.04f * side, 0, 0);
-        const Vec3 barEnd = clamp + Vec3(0.30f * side, 0.06f, -0.09f);
-        fork.Tube(clamp, clamp + Vec3(0.0f, 0.06f, 0.0f), 0.016f, kEngineDark, 8);
-        fork.Tube(clamp + Vec3(0.0f, 0.06f, 0.0f), barEnd, 0.013f, kEngineDark, 8);
+        const Vec3 riserTop = clamp + Vec3(0.0f, bars.riser, 0.0f);
+        const Vec3 barEnd = riserTop + Vec3(bars.reach * side, bars.rise, bars.sweep);
+        fork.Tube(clamp, riserTop, 0.016f, kEngineDark, 8);
+        fork.Tube(riserTop, barEnd, 0.013f, kEngineDark, 8);
         fork.Tube(barEnd - Vec3(0.1f * side, 0.0f, -0.02f), barEnd + Vec3(0.02f * side, 0, 0),
                   0.021f, kRubber, 10);
         fork.Tube(barEnd - Vec3(0.07f * side, 0.0f, -0.01f), barEnd + Vec3(-0.0f, -0.02f, 0.1f),
@@ -352,12 +492,34 @@ BikeModel BuildBikeModel(Node& parent, const BikeModelSettings& settings) {
         {0.05f, r + 0.045f, {0.15f, 1.0f}, Color::White()},
         {0.072f, r + 0.03f, {0.6f, 0.8f}, Color::White()},
     };
-    fairing.Lathe(glm::translate(Mat4(1.0f), frontAxle), fender, 14, -55.0f, 75.0f);
-    // A small cowl around the lamp with a tinted screen above it.
-    fairing.Ellipsoid(lamp + Vec3(0.0f, 0.03f, -0.01f), Vec3(0.14f, 0.13f, 0.085f), Color::White());
-    fairing.Box(lamp + Vec3(0.0f, 0.15f, -0.02f), Vec3(0.2f, 0.13f, 0.012f),
-                Color::FromHex(0x30343A), Vec3(-28.0f, 0, 0));
+    if (style == BikeStyle::Dirt) {
+        // The fender rides high under the lower clamp, well clear of a muddy tyre, and a
+        // number plate stands in front of the lamp.
+        const Vec3 under = head - steerAxis * 0.2f + Vec3(0.0f, -0.02f, 0.08f);
+        fairing.Box(under, Vec3(0.13f, 0.02f, 0.55f), Color::White(), Vec3(-6.0f, 0, 0));
+        fairing.Box(lamp + Vec3(0.0f, 0.02f, 0.1f), Vec3(0.24f, 0.22f, 0.02f), settings.Accent,
+                    Vec3(-20.0f, 0, 0));
+    } else {
+        const float sweepFrom = style == BikeStyle::Cruiser ? -75.0f : -55.0f;
+        fairing.Lathe(glm::translate(Mat4(1.0f), frontAxle), fender, 14, sweepFrom, 75.0f);
+    }
+    if (style == BikeStyle::Standard) {
+        // A small cowl around the lamp with a tinted screen above it.
+        fairing.Ellipsoid(lamp + Vec3(0.0f, 0.03f, -0.01f), Vec3(0.14f, 0.13f, 0.085f),
+                          Color::White());
+        fairing.Box(lamp + Vec3(0.0f, 0.15f, -0.02f), Vec3(0.2f, 0.13f, 0.012f),
+                    Color::FromHex(0x30343A), Vec3(-28.0f, 0, 0));
+    }
     AddRenderer(*steer, "Fairing", fairing.Build(), Material::Create(settings.Paint));
+    if (fairingScreen) {
+        // A frame-mounted fairing carries its screen on the body, where it does not steer.
+        Sketch screen(bikeToBody);
+        const bool tall = style == BikeStyle::Police;
+        const Vec3 base = P(0.0f, tall ? 1.18f : 1.10f, 0.0f) + Vec3(0.0f, 0.0f, head.z - 0.02f);
+        screen.Box(base, Vec3(tall ? 0.42f : 0.26f, tall ? 0.34f : 0.16f, 0.014f),
+                   Color::FromHex(0x2A3038), Vec3(tall ? -22.0f : -40.0f, 0, 0));
+        AddRenderer(*body, "Screen", screen.Build(), Material::Create());
+    }
 
     Sketch lens(bikeToSteer);
     lens.Tube(lamp + Vec3(0.0f, 0.0f, 0.06f), lamp + Vec3(0.0f, 0.0f, 0.085f), 0.082f,

@@ -9,14 +9,28 @@ class Node;
 
 namespace openmoto {
 
+/// The kinds of machine the model can be drawn as; each has its own tank, seat, bars and
+/// bodywork on the same frame and engine.
+enum class BikeStyle {
+    Standard,  ///< naked roadster: round tank, small cowl, flat bars
+    Sport,     ///< full fairing, clip-on bars, raised tail
+    Cruiser,   ///< long and low: teardrop tank, low seat, wide swept bars, chrome lamp
+    Dirt,      ///< tall and slim: high fender, number plate, wide bars, long seat
+    Police,    ///< touring fairing with a tall screen, panniers and a light bar
+};
+
 /// The measures and paint of a bike model made in code.
 struct BikeModelSettings {
     /// The body panels, tank and front fender; a renderer colour override repaints them later.
     engine::Color Paint = engine::Color::FromHex(0xC8202A);
+
     /// Metres, the roster's default.
     float WheelRadius = 0.3f;
     /// Metres between the axles.
     float Wheelbase = 1.4f;
+    BikeStyle Style = BikeStyle::Standard;
+    /// Stripes, number plates and pannier lids.
+    engine::Color Accent = engine::Color::FromHex(0xF2F2F2);
 };
 
 /// The nodes of a bike model that the riding code moves. The model's root faces +Z with +Y
@@ -37,6 +51,9 @@ struct BikeModel {
     /// Children of their axles at the axles' origins; each spins about its local X.
     engine::Ref<engine::Node> WheelFront;
     engine::Ref<engine::Node> WheelBack;
+    /// The two lamps of a police bike's light bar (children of MainBody); null on others.
+    engine::Ref<engine::Node> SirenLampLeft;
+    engine::Ref<engine::Node> SirenLampRight;
 };
 
 /// Builds a bike under `parent` (at its origin, facing its +Z).

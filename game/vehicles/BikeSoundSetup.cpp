@@ -48,7 +48,8 @@ engine::audio::AudioMixerGroup* WorldGroup() {
 
 }  // namespace
 
-BikeSound CreateBikeSounds(engine::Node& bike, const SoundClipProvider& clips, bool withSiren) {
+BikeSound CreateBikeSounds(engine::Node& bike, const SoundClipProvider& clips, bool withSiren,
+                           std::string_view engineVoice) {
     BikeSound sounds;
     engine::audio::AudioMixerGroup* output = WorldGroup();
     for (const Slot& slot : kSlots) {
@@ -60,12 +61,23 @@ BikeSound CreateBikeSounds(engine::Node& bike, const SoundClipProvider& clips, b
         source->SetLoop(slot.loop);
         source->SetSpatialBlend(1.0f);
         source->SetOutputAudioMixerGroup(output);
-        std::shared_ptr<const engine::audio::AudioClip> clip = clips ? clips(slot.clip) : nullptr;
+        const bool engineLayer = slot.loop && !slot.siren && slot.member != &BikeSound::Nitro;
+        std::shared_ptr<const engine::audio::AudioClip> clip;
+        if (engineLayer && !engineVoice.empty() && clips) {
+            const std::string voiced = std::string(slot.clip) + "_" + std::string(engineVoice);
+            clip = clips(voiced);
+            if (clip == nullptr) {
+                engine::log::Warning("Bike sound '{}' has no clip; '{}' plays instead", voiced,
+                                     slot.clip);
+            }
+        }
+        if (clip == nullptr) {
+            clip = clips ? clips(slot.clip) : nullptr;
+        }
         if (clip == nullptr) {
             engine::log::Warning("Bike sound '{}' has no clip and stays silent", slot.clip);
         }
         source->SetClip(std::move(clip));
-        const bool engineLayer = slot.loop && !slot.siren && slot.member != &BikeSound::Nitro;
         if (engineLayer) {
             // The three engine layers run all the time, silent until the controller fades
             // them in.

@@ -3,6 +3,8 @@
 #include "game/audio/SoundSetup.h"
 #include "game/vehicles/BikeRecords.h"
 
+#include <string_view>
+
 namespace engine {
 class Node;
 }
@@ -16,6 +18,10 @@ namespace openmoto {
 /// loop; every source is 3D and plays into the world mixer when the sound manager has
 /// one, so a pause silences it. A missing clip is logged and leaves that source silent;
 /// `withSiren` false leaves the three siren slots empty (the bike has no siren).
-BikeSound CreateBikeSounds(engine::Node& bike, const SoundClipProvider& clips, bool withSiren);
+/// `engineVoice`, when not empty, gives the three engine layers the clips of that voice
+/// ("IdleEngine_Sport" for "Sport"); a voice clip that is missing is logged and the layer
+/// takes the common clip.
+BikeSound CreateBikeSounds(engine::Node& bike, const SoundClipProvider& clips, bool withSiren,
+                           std::string_view engineVoice = {});
 
 }  // namespace openmoto

@@ -173,6 +173,21 @@ BikeTuning BikeTuning::FromJson(std::string_view jsonText, std::string_view sour
             engine::log::Error("{}: \"body\" must be an object; using the default body", source);
         }
     }
+    if (const auto grip = root.find("surfaceGrip"); grip != root.end()) {
+        if (grip->is_object()) {
+            for (const auto& [tag, value] : grip->items()) {
+                float factor = 1.0f;
+                if (ReadFloat(*grip, "surfaceGrip", tag.c_str(), 0.0f, 2.0f, source, factor)) {
+                    tuning.SurfaceGrip[tag] = factor;
+                }
+            }
+        } else {
+            engine::log::Error(
+                "{}: \"surfaceGrip\" must map ground tags to factors; using full "
+                "grip everywhere",
+                source);
+        }
+    }
     if (tuning.Bike.ShiftUpRPM <= tuning.Bike.IdleRPM) {
         // The engine sound divides by the span between the two.
         engine::log::Error(

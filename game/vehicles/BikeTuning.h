@@ -3,6 +3,9 @@
 #include "game/vehicles/BikeRecords.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace openmoto {
@@ -20,6 +23,8 @@ struct BikeTuning {
     BikeSetting Bike;
     WheelSetting Wheel;
     BikeBody Body;
+    /// Tyre grip factor by ground tag ("Grass": 0.6), 0..2; a ground not listed grips fully.
+    std::map<std::string, float, std::less<>> SurfaceGrip;
 
     /// Parses the tuning's JSON text. Each missing value keeps its default; each invalid one
     /// is logged and keeps its default, the others are kept. Text that is not a JSON object

@@ -23,6 +23,7 @@ set(OPENMOTO_SCENARIOS
   music_crossfade
   popups_toasts
   rider_wall_crash
+  roster_fuel
   screen_queue
   script_errors
   sound_null_device

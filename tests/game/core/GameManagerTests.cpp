@@ -10,6 +10,7 @@
 #include "game/persistence/SaveDataManager.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
+#include "game/vehicles/VehicleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -555,15 +556,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, Shortcuts, testing::ValuesIn(kShortcutCases),
                              return std::string(param.param.name);
                          });
 
-TEST_F(GameManagerTest, WithoutHooksTheCameraKeyTurnsTheCameraAndTheSirenKeyIsLogged) {
+// The camera key turns the camera; the siren key reaches the roster, which switches the
+// police bike's siren on.
+TEST_F(GameManagerTest, TheShortcutsReachWhatCanAnswerThem) {
     ASSERT_NE(CameraManager::Instance, nullptr);
     SetIngame(true);
+    VehicleManager* roster = VehicleManager::Instance;
+    ASSERT_NE(roster, nullptr);
+    const int police = static_cast<int>(roster->Vehicles.size()) - 1;
+    roster->OnVehicleChanged(police);
     engine::log::Capture log;
     world.Tap("c");
     world.Tap("q");
     EXPECT_EQ(CameraManager::Instance->CameraAngle, CameraManager::kFirstPerson);
     EXPECT_FALSE(log.Contains(engine::log::Level::Info, "Next camera angle"));
-    EXPECT_TRUE(log.Contains(engine::log::Level::Info, "Next siren"));
+    EXPECT_EQ(roster->Vehicles[static_cast<size_t>(police)].ActiveSirenType, SirenTypes::Stinger);
 }
 
 TEST_F(GameManagerTest, ASecondManagerLeavesTheFirstInPlace) {

@@ -19,7 +19,7 @@ TEST(ScenarioSupport, EverySubsystemsDumpSectionComesInTheDumpsOrder) {
     }
     const std::vector<std::string> expected = {
         "screens", "popup",  "toast",    "game",    "input", "save",  "stored", "missions",
-        "sound",   "mixers", "platform", "vehicle", "map",   "rider", "camera"};
+        "sound",   "mixers", "platform", "vehicle", "map",   "rider", "camera", "roster"};
     EXPECT_EQ(keys, expected);
 }
 

@@ -81,10 +81,26 @@ TEST_P(BikeModelTest, TheBodyAndFenderWearThePaint) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BikeModelTest,
-                         testing::Values(BikeModelSettings{},
-                                         BikeModelSettings{engine::Color::FromHex(0x2060D0), 0.36f,
-                                                           1.55f}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BikeModelTest,
+    testing::Values(
+        BikeModelSettings{}, BikeModelSettings{engine::Color::FromHex(0x2060D0), 0.36f, 1.55f},
+        BikeModelSettings{engine::Color::FromHex(0xD01C24), 0.3f, 1.42f, BikeStyle::Sport},
+        BikeModelSettings{engine::Color::FromHex(0x1C1C22), 0.32f, 1.66f, BikeStyle::Cruiser},
+        BikeModelSettings{engine::Color::FromHex(0xF06A12), 0.36f, 1.46f, BikeStyle::Dirt},
+        BikeModelSettings{engine::Color::FromHex(0xF2F4F7), 0.31f, 1.5f, BikeStyle::Police}));
+
+// Only the police bike carries the light bar whose lamps the siren flashes.
+TEST_P(BikeModelTest, OnlyThePoliceBikeHasSirenLamps) {
+    const BikeModel bike = BuildBikeModel(parent, GetParam());
+    const bool police = GetParam().Style == BikeStyle::Police;
+    EXPECT_EQ(static_cast<bool>(bike.SirenLampLeft), police);
+    EXPECT_EQ(static_cast<bool>(bike.SirenLampRight), police);
+    if (police) {
+        EXPECT_NE(bike.SirenLampLeft->GetComponent<engine::render::MeshRenderer>(), nullptr);
+        EXPECT_NE(bike.SirenLampLeft.Get(), bike.SirenLampRight.Get());
+    }
+}
 
 TEST(BikeModel, IsBuiltInItsParentsFrame) {
     engine::ManualClock clock;
