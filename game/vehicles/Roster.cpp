@@ -194,23 +194,6 @@ RosterEntry ReadEntry(const json& object, std::string_view source, size_t index)
     return entry;
 }
 
-/// The wheel effect each wheel copies on its first ground contact.
-Node* MakeWheelEffect(engine::Scene& scene) {
-    Node* effect = scene.CreateTemplate("WheelEffect");
-    auto* puffs = effect->AddComponent<engine::render::ParticleEmitter>();
-    puffs->SetRate(45.0f);
-    puffs->SetEmitting(false);
-    puffs->startSpeed = 1.2f;
-    puffs->startSize = 0.3f;
-    puffs->endSize = 1.6f;
-    puffs->lifetime = 1.2f;
-    puffs->gravityModifier = -0.04f;
-    puffs->spreadAngle = 55.0f;
-    puffs->drag = 1.5f;
-    puffs->maxParticles = 150;
-    return effect;
-}
-
 }  // namespace
 
 RosterFile RosterFile::Fallback() {

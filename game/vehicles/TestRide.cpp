@@ -36,8 +36,8 @@ constexpr float kDropHeight = 0.1f;
 const engine::Color kTyreSmoke(0.86f, 0.86f, 0.88f, 0.55f);
 const engine::Color kGrassDust(0.56f, 0.46f, 0.30f, 0.6f);
 
-/// The wheel effect each wheel copies on its first ground contact: soft puffs that leave the
-/// tyre, swell and drift up a little as they fade. It starts quiet; the bike turns it on.
+}  // namespace
+
 engine::Node* MakeWheelEffect(engine::Scene& scene) {
     engine::Node* effect = scene.CreateTemplate("WheelEffect");
     auto* puffs = effect->AddComponent<engine::render::ParticleEmitter>();
@@ -53,8 +53,6 @@ engine::Node* MakeWheelEffect(engine::Scene& scene) {
     puffs->maxParticles = 150;
     return effect;
 }
-
-}  // namespace
 
 std::vector<HitGround> TestGroundSurfaces(const SoundClipProvider& clips) {
     auto clip = [&](std::string_view name) {

@@ -10,7 +10,8 @@
 
 namespace engine {
 class Node;
-}
+class Scene;
+}  // namespace engine
 namespace engine::physics {
 class Collider;
 }
@@ -59,6 +60,11 @@ private:
 /// under a skid; the grass throws dust and rolls on gravel whenever the bike moves on it.
 /// Clips come from `clips` ("BrakeSkid", "GroundRoll"); without it the surfaces are silent.
 std::vector<HitGround> TestGroundSurfaces(const SoundClipProvider& clips);
+
+/// The wheel effect each wheel of a bike copies on its first ground contact: soft puffs
+/// that leave the tyre, swell and drift up a little as they fade. It starts quiet; the bike
+/// turns it on.
+engine::Node* MakeWheelEffect(engine::Scene& scene);
 
 /// Gives the test ground's bike a body, a shell collider and a BikeControl reading the
 /// player's input (keyboard, pad or on-screen controls through the input manager), with the
