@@ -3,6 +3,8 @@
 // hands and feet onto pins of a moving, steering bike. Reports the median and the 99th
 // percentile in microseconds besides Google Benchmark's mean.
 
+#include "BenchStats.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/IKListener.h"
@@ -98,11 +100,7 @@ void Measure(benchmark::State& state, bool withIK) {
         const auto end = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_us"] = samples[samples.size() / 2];
-        state.counters["p99_us"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    openmoto::bench::ReportMedianAndP99(state, samples);
     benchmark::DoNotOptimize(world.animator->FindBone("HandL")->GetPosition());
 }
 

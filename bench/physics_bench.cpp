@@ -2,6 +2,8 @@
 // and among 300 moving kinematic boxes (traffic). Reports the median and the 99th percentile
 // of the step time in microseconds besides Google Benchmark's mean.
 
+#include "BenchStats.h"
+
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
@@ -110,11 +112,7 @@ void MeasureSteps(benchmark::State& state, int kinematicBoxes) {
         const auto end = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_us"] = samples[samples.size() / 2];
-        state.counters["p99_us"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    openmoto::bench::ReportMedianAndP99(state, samples);
     benchmark::DoNotOptimize(bikeWorld.body->GetPosition());
 }
 

@@ -3,6 +3,7 @@
 // of the step time in microseconds.
 
 #include "../tests/game/vehicles/RiderSkeleton.h"
+#include "BenchStats.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
@@ -63,11 +64,7 @@ void BM_StepTumblingRagdoll(benchmark::State& state) {
         samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         ++step;
     }
-    std::sort(samples.begin(), samples.end());
-    if (!samples.empty()) {
-        state.counters["median_us"] = samples[samples.size() / 2];
-        state.counters["p99_us"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    }
+    openmoto::bench::ReportMedianAndP99(state, samples);
 }
 BENCHMARK(BM_StepTumblingRagdoll)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 

@@ -1,5 +1,7 @@
 #include "game/core/MapTextures.h"
 
+#include "game/vehicles/SurfaceTextures.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -12,12 +14,7 @@ using engine::Color;
 using engine::render::Image;
 
 float Grain(int x, int y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
-                 seed * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+    return static_cast<float>(textures::PixelHash(x, y, seed) & 0xFFFFu) / 65535.0f;
 }
 
 Color Shade(const Color& c, float f) {

@@ -11,15 +11,6 @@ namespace {
 using engine::Color;
 using engine::render::Image;
 
-uint32_t Hash(int x, int y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
-                 seed * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return h;
-}
-
 /// 0..1 from a hash.
 float Unit(uint32_t h) {
     return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0xFFFFFF);
@@ -40,7 +31,7 @@ float TiledNoise(float u, float v, int period, uint32_t seed) {
     fx = fx * fx * (3.0f - 2.0f * fx);
     fy = fy * fy * (3.0f - 2.0f * fy);
     auto at = [&](int i, int j) {
-        return Unit(Hash(Wrap(x0 + i, period), Wrap(y0 + j, period), seed));
+        return Unit(PixelHash(Wrap(x0 + i, period), Wrap(y0 + j, period), seed));
     };
     const float a = at(0, 0) + (at(1, 0) - at(0, 0)) * fx;
     const float b = at(0, 1) + (at(1, 1) - at(0, 1)) * fx;
@@ -67,11 +58,11 @@ Color Grey(float v) {
 
 /// A crooked dark line that wanders from a random start, wrapping over the edges.
 void Crack(Image& image, uint32_t seed, int steps, float darkness) {
-    float x = Unit(Hash(1, 2, seed)) * static_cast<float>(image.width);
-    float y = Unit(Hash(3, 4, seed)) * static_cast<float>(image.height);
-    float heading = Unit(Hash(5, 6, seed)) * 6.2832f;
+    float x = Unit(PixelHash(1, 2, seed)) * static_cast<float>(image.width);
+    float y = Unit(PixelHash(3, 4, seed)) * static_cast<float>(image.height);
+    float heading = Unit(PixelHash(5, 6, seed)) * 6.2832f;
     for (int i = 0; i < steps; ++i) {
-        heading += (Unit(Hash(i, 7, seed)) - 0.5f) * 0.9f;
+        heading += (Unit(PixelHash(i, 7, seed)) - 0.5f) * 0.9f;
         x += std::cos(heading);
         y += std::sin(heading);
         const int px = Wrap(static_cast<int>(x), image.width);
@@ -100,7 +91,7 @@ Image Asphalt(int size) {
             // Worn and patched stretches.
             const float patch = Fbm(u, v, 3, 3, 37);
             value *= 1.0f - 0.07f * std::clamp((patch - 0.6f) * 12.0f, 0.0f, 1.0f);
-            const uint32_t h = Hash(x, y, 101);
+            const uint32_t h = PixelHash(x, y, 101);
             const float grain = Unit(h);
             value += (grain - 0.5f) * 0.07f;
             if (grain > 0.965f) {
@@ -159,18 +150,18 @@ Image Grass(int size) {
             Color c = Color::Lerp(lush, fresh, Fbm(u, v, 6, 4, 201));
             const float dryness = std::clamp((Fbm(u, v, 3, 4, 211) - 0.6f) * 2.0f, 0.0f, 0.25f);
             c = Color::Lerp(c, dry, dryness);
-            const float grain = 0.85f + 0.3f * Unit(Hash(x, y, 223));
+            const float grain = 0.85f + 0.3f * Unit(PixelHash(x, y, 223));
             image.SetPixel(x, y, Color(c.r * grain, c.g * grain, c.b * grain, 1.0f));
         }
     }
     // Blades: short strokes, lighter or darker than the ground under them.
     const int blades = size * size / 24;
     for (int i = 0; i < blades; ++i) {
-        const uint32_t h = Hash(i, 0, 307);
+        const uint32_t h = PixelHash(i, 0, 307);
         float x = Unit(h) * static_cast<float>(size);
-        float y = Unit(Hash(i, 1, 307)) * static_cast<float>(size);
-        const float angle = 1.2f + Unit(Hash(i, 2, 307)) * 0.7f;
-        const int length = 3 + static_cast<int>(Unit(Hash(i, 3, 307)) * 6.0f);
+        float y = Unit(PixelHash(i, 1, 307)) * static_cast<float>(size);
+        const float angle = 1.2f + Unit(PixelHash(i, 2, 307)) * 0.7f;
+        const int length = 3 + static_cast<int>(Unit(PixelHash(i, 3, 307)) * 6.0f);
         const bool light = (h >> 28) > 7;
         const Color tint =
             light ? Color(0.55f, 0.70f, 0.30f, 0.45f) : Color(0.10f, 0.22f, 0.06f, 0.4f);
@@ -192,18 +183,18 @@ Image Concrete(int size, bool blocks) {
             const float u = static_cast<float>(x) / static_cast<float>(size);
             const float v = static_cast<float>(y) / static_cast<float>(size);
             float value = 0.60f + 0.08f * (Fbm(u, v, 4, 4, 401) - 0.5f);
-            value += (Unit(Hash(x, y, 409)) - 0.5f) * 0.05f;
+            value += (Unit(PixelHash(x, y, 409)) - 0.5f) * 0.05f;
             if (blocks) {
                 const int course = y / (size / 2);
                 const int offset = (course % 2) * size / 4;
                 const int bx = Wrap(x + offset, size) % (size / 2);
                 const int by = y % (size / 2);
                 if (bx < joint || by < joint) {
-                    value = 0.42f + (Unit(Hash(x, y, 419)) - 0.5f) * 0.05f;
+                    value = 0.42f + (Unit(PixelHash(x, y, 419)) - 0.5f) * 0.05f;
                 } else {
                     // Each block its own shade.
                     const int block = Wrap(x + offset, size) / (size / 2);
-                    value += (Unit(Hash(block, course, 421)) - 0.5f) * 0.06f;
+                    value += (Unit(PixelHash(block, course, 421)) - 0.5f) * 0.06f;
                 }
             }
             image.SetPixel(x, y, Color(value * 1.02f, value, value * 0.96f, 1.0f));
@@ -234,6 +225,15 @@ float WorldNoise(float x, float z, float metres, uint32_t seed) {
     const float u = x / metres / static_cast<float>(kPeriod) + 0.5f;
     const float v = z / metres / static_cast<float>(kPeriod) + 0.5f;
     return 0.6f * TiledNoise(u, v, kPeriod, seed) + 0.4f * TiledNoise(u, v, kPeriod * 2, seed + 1);
+}
+
+uint32_t PixelHash(int x, int y, uint32_t seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
+                 seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return h;
 }
 
 std::shared_ptr<engine::render::Texture> Tiling(Image image) {

@@ -28,6 +28,9 @@ engine::render::Image Clouds(int size = 512);
 /// vertices so that large areas of one texture do not show its tiling.
 float WorldNoise(float x, float z, float metres, uint32_t seed = 0);
 
+/// A well-mixed hash of a pixel and a seed: the grain every painted texture is made from.
+uint32_t PixelHash(int x, int y, uint32_t seed);
+
 /// The picture as a tiling texture with mipmaps.
 std::shared_ptr<engine::render::Texture> Tiling(engine::render::Image image);
 
