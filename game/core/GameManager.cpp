@@ -16,6 +16,7 @@
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/VehicleManager.h"
 
 #include <string>
 
@@ -306,6 +307,36 @@ engine::Routine GameManager::LoadMaps() {
     co_await engine::NextFrame{};
     IsMapsReady = true;
 }
+
+engine::Routine GameManager::SetMap(int MapID) {
+    ActiveMapID = MapID;
+    co_return;
+}
+
+void GameManager::StartLevel(int MapId) {
+    engine::log::Info("Free ride on map {} asked for; level entry is not built yet", MapId);
+}
+
+void GameManager::StartLevel(int ModeId, int MissionId) {
+    engine::log::Info("Mission {} of mode {} asked for; level entry is not built yet", MissionId,
+                      ModeId);
+}
+
+void GameManager::EnterGame() {
+    StartRoutine(LevelEnterCoroutine());
+}
+
+engine::Routine GameManager::LevelEnterCoroutine() {
+    co_return;
+}
+
+void GameManager::CarDestroyed() {
+    if (VehicleManager* vehicles = VehicleManager::Instance) {
+        vehicles->FlipVehicle();
+    }
+}
+
+void GameManager::AlignSpawnZonesWithGround() {}
 
 void GameManager::CloseBikeSelectAction() {
     SoundManager* sound = SoundManager::Instance;

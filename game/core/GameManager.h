@@ -112,6 +112,20 @@ public:
 
     /// Loads the map scenes in the background while the menus show.
     engine::Routine LoadMaps();
+    /// Shows map `MapID` and hides the others, once the maps are ready.
+    engine::Routine SetMap(int MapID);
+    /// A free ride on a map.
+    void StartLevel(int MapId);
+    /// A mission of a mode.
+    void StartLevel(int ModeId, int MissionId);
+    /// The level-entry routine alone, for binding to a control.
+    void EnterGame();
+    /// Loading screen, waits, the vehicle, the mission, traffic, then play.
+    engine::Routine LevelEnterCoroutine();
+    /// The player's vehicle was lost (in water): fails a mission, or restarts a free ride.
+    void CarDestroyed();
+    /// Authoring aid: sets every active spawn point down on the ground below it.
+    void AlignSpawnZonesWithGround();
     /// Leaves bike select: back to the level or to level select.
     void CloseBikeSelectAction();
     void GoLevelSelect();
