@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting and the library graph, builds everything with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then builds the
-# optimised tree (what tools/play.sh starts) with its tests and runs them once more, since
-# optimisation brings warnings and timing of its own.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test but the long rides and
+# stress runs (label "slow": minutes under the sanitizers); then builds the optimised tree
+# (what tools/play.sh starts) and runs every test there, since optimisation brings warnings
+# and timing of its own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -14,7 +15,7 @@ tools/check-format.sh
 cmake --preset asan-ubsan >/dev/null
 python3 tools/check-deps.py build/asan-ubsan
 cmake --build --preset asan-ubsan
-ctest --preset asan-ubsan -j "$jobs"
+ctest --preset asan-ubsan -j "$jobs" -LE slow
 
 cmake --preset release >/dev/null
 cmake --build --preset release

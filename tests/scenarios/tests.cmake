@@ -17,7 +17,6 @@ set(OPENMOTO_SCENARIOS
   keyboard_shortcuts
   map_ride
   missions_progress
-  map_roads_ride0
   map_roads_wrap1
   menu_screenshot
   music_crossfade
@@ -39,7 +38,15 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
     SKIP_RETURN_CODE 77)
 endforeach()
 
-# Five minutes on the city: minutes of real time under the sanitizers.
+# Five minutes of riding on a map: minutes of real time under the sanitizers, so these run in
+# the optimised build only (the sanitizer pass leaves "slow" out).
+add_test(NAME scenario.map_roads_ride0
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+    --openmoto $<TARGET_FILE:openmoto>
+    --script ${CMAKE_CURRENT_LIST_DIR}/map_roads_ride0.txt)
+set_tests_properties(scenario.map_roads_ride0 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
+
+# Five minutes on the city.
 add_test(NAME scenario.map_roads_ride1
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
     --openmoto $<TARGET_FILE:openmoto>
