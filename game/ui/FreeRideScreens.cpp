@@ -153,8 +153,8 @@ void BuildControlSelect(Node& screen) {
         ButtonType::SelectJoystickControls, kCardWidth, kCardHeight, 2, "ArrowLeft");
     AnchorBox(*buttons.back, &screen, 0.5f, 0.5f, kCardWidth, kCardHeight, -kColumn, 10.0f);
     // The steering buttons' two arrows side by side make the icon.
-    if (Node* icon = buttons.node->Find("Icon")) {
-        auto* left = icon->GetComponent<Sprite>();
+    Node* icon = buttons.node->Find("Icon");
+    if (auto* left = icon != nullptr ? icon->GetComponent<Sprite>() : nullptr) {
         left->SetAnchor(Side::Right, buttons.node, 0.0f, 28.0f + 50.0f);
         auto* right =
             AddSprite(*buttons.node, "IconRight", "ArrowRight", left->GetColor(), left->GetDepth());
