@@ -18,6 +18,7 @@
 #include "game/input/IngameControls.h"
 #include "game/input/InputManager.h"
 #include "game/platform/JarLoader.h"
+#include "game/ui/FreeRideScreens.h"
 #include "game/ui/GameUi.h"
 #include "game/ui/GraphicsTierButton.h"
 #include "game/vehicles/Roster.h"
@@ -73,6 +74,9 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
     engine::Node* managerNode = scene.CreateNode("GameManager", &root);
     auto* manager = managerNode->AddComponent<GameManager>();
     manager->ButtonControlsContainer = controls.ButtonControlsContainer;
+    if (controls.ButtonControlsContainer != nullptr) {
+        manager->ControllerInputToggleObjects = ControllerToggleObjects(ui.FreeRide, controls);
+    }
     manager->Shortcuts.NextSiren = [] {
         if (VehicleManager* vehicles = VehicleManager::Instance) {
             vehicles->NextSiren();

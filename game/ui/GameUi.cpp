@@ -9,10 +9,12 @@
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 #include "game/ui/ButtonHandler.h"
+#include "game/ui/FreeRideScreens.h"
 #include "game/ui/GraphicsTierButton.h"
 #include "game/ui/IngameLabelManager.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/ui/MessagePopupManager.h"
+#include "game/ui/UiParts.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +35,7 @@ using engine::ui::Widget;
 using Side = Widget::Side;
 using ScreenType = ScreenManager::ScreenType;
 using ButtonType = ButtonHandler::ButtonType;
+using namespace uiparts;
 
 // Whole-panel draw order: screens below, overlay screens (the back key's) over them, the
 // popup over those (it also takes every pointer event while open), and the toast on top: it
@@ -42,102 +45,29 @@ constexpr int kPopupDepth = 100;
 constexpr int kToastDepth = 110;
 constexpr float kOverlayVeilAlpha = 0.55f;
 
-// Palette of the interface.
-constexpr Color kPanelColour = Color(0.08f, 0.1f, 0.155f, 1.0f);
-constexpr Color kBannerColour = Color(0.07f, 0.09f, 0.14f, 0.78f);
-constexpr Color kTitleColour = Color::FromHex(0xFFD23F);
-constexpr Color kConfirmColour = Color::FromHex(0x3CB95A);
-constexpr Color kCancelColour = Color::FromHex(0xE0523E);
-constexpr Color kNeutralColour = Color::FromHex(0xF2A51A);
-constexpr Color kButtonTextColour = Color::White();
-
-/// A widget filling `target` with insets (units) on each side.
-void AnchorFill(Widget& widget, Node* target, float inset = 0.0f) {
-    widget.SetAnchor(Side::Left, target, 0.0f, inset);
-    widget.SetAnchor(Side::Right, target, 1.0f, -inset);
-    widget.SetAnchor(Side::Bottom, target, 0.0f, inset);
-    widget.SetAnchor(Side::Top, target, 1.0f, -inset);
-}
-
-/// A fixed-size widget whose centre sits at (relX, relY) of `target` plus an offset.
-void AnchorBox(Widget& widget, Node* target, float relX, float relY, float width, float height,
-               float offsetX = 0.0f, float offsetY = 0.0f) {
-    widget.SetAnchor(Side::Left, target, relX, offsetX - width * 0.5f);
-    widget.SetAnchor(Side::Right, target, relX, offsetX + width * 0.5f);
-    widget.SetAnchor(Side::Bottom, target, relY, offsetY - height * 0.5f);
-    widget.SetAnchor(Side::Top, target, relY, offsetY + height * 0.5f);
-}
-
-Label* AddLabel(Node& parent, const char* name, const std::string& text, float size,
-                const Color& colour, int depth) {
-    Node* node = parent.GetScene().CreateNode(name, &parent);
-    Label* label = node->AddComponent<Label>();
-    label->SetFontSize(size);
-    label->SetText(text);
-    label->SetColor(colour);
-    label->SetAlignment(TextAlignment::Center);
-    label->SetDepth(depth);
-    return label;
-}
-
-struct Button {
-    Node* node = nullptr;
-    Label* caption = nullptr;
-};
-
-/// A rounded button with a centred caption and the action it runs on a click.
-/// Without an action the caller adds its own pointer handler.
-Button AddButton(Node& parent, const char* name, const std::string& caption, const Color& colour,
-                 std::optional<ButtonType> action, float width, float height, int depth) {
-    Node* node = parent.GetScene().CreateNode(name, &parent);
-    Sprite* back = node->AddComponent<Sprite>("Button", Sprite::Type::Sliced);
-    back->SetColor(colour);
-    back->SetSize(width, height);
-    back->SetDepth(depth);
-    back->SetRaycastTarget(true);
-    if (action) {
-        node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, *action);
-    }
-    Label* label = AddLabel(*node, "Caption", "[b]" + caption + "[/b]", height * 0.42f,
-                            kButtonTextColour, depth + 1);
-    label->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.45f), 1.5f);
-    // One line high: a long caption shrinks rather than wrapping a lone mark onto a line.
-    label->SetOverflow(Label::Overflow::ShrinkContent);
-    label->SetSize(width - 24.0f, height * 0.42f * 1.4f);
-    // The button's face sits a little above its centre (the lower rim is its shadow).
-    node->Find("Caption")->SetLocalPosition(Vec3(0.0f, 2.0f, 0.0f));
-    return Button{node, label};
-}
-
-/// A screen's root: fills the interface, titled in a banner along the top.
+/// A screen's root: fills the interface. Menus carry their title in a banner along the top;
+/// the main menu shows the game's name instead, and the riding and loading screens keep the
+/// whole view for themselves.
 Node* AddScreen(Node& uiRoot, ScreenType type) {
     engine::Scene& scene = uiRoot.GetScene();
     Node* node = scene.CreateNode(std::string("Screen ") + ScreenTitle(type), &uiRoot);
     Widget* area = node->AddComponent<Widget>();
     AnchorFill(*area, &uiRoot);
-
-    // Menus carry their title in a banner along the top; while riding it is a small tag in
-    // the top-right corner, out of the way of the road and the indicators.
-    const bool riding = type == ScreenType::Ingame;
+    if (!HasTitleBanner(type)) {
+        return node;
+    }
     Node* banner = scene.CreateNode("Banner", node);
     Sprite* bannerBack = banner->AddComponent<Sprite>("Panel", Sprite::Type::Sliced);
     bannerBack->SetColor(kBannerColour);
-    if (riding) {
-        bannerBack->SetAnchor(Side::Left, node, 1.0f, -184.0f);
-        bannerBack->SetAnchor(Side::Right, node, 1.0f, -24.0f);
-        bannerBack->SetAnchor(Side::Top, node, 1.0f, -24.0f);
-        bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -70.0f);
-    } else {
-        bannerBack->SetAnchor(Side::Left, node, 0.5f, -300.0f);
-        bannerBack->SetAnchor(Side::Right, node, 0.5f, 300.0f);
-        bannerBack->SetAnchor(Side::Top, node, 1.0f, -28.0f);
-        bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -112.0f);
-    }
+    bannerBack->SetAnchor(Side::Left, node, 0.5f, -300.0f);
+    bannerBack->SetAnchor(Side::Right, node, 0.5f, 300.0f);
+    bannerBack->SetAnchor(Side::Top, node, 1.0f, -28.0f);
+    bannerBack->SetAnchor(Side::Bottom, node, 1.0f, -112.0f);
     Label* title = AddLabel(*banner, "Title", std::string("[b]") + ScreenTitle(type) + "[/b]",
-                            riding ? 24.0f : 46.0f, kTitleColour, 1);
+                            46.0f, kTitleColour, 1);
     title->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.6f), 2.0f);
     title->SetOverflow(Label::Overflow::ShrinkContent);
-    AnchorFill(*title, banner, riding ? 6.0f : 10.0f);
+    AnchorFill(*title, banner, 10.0f);
     return node;
 }
 
@@ -336,40 +266,12 @@ void BuildIngameLabels(Node& ingame, GameUi& ui, IngameLabelManager& labels) {
     ui.SirenLabel = siren;
 }
 
-/// A column of buttons centred on the screen, top to bottom.
-struct MenuEntry {
-    const char* name;
-    const char* caption;
-    Color colour;
-    std::optional<ButtonType> action;
-};
-
-constexpr float kColumnButtonHeight = 84.0f;
-constexpr float kColumnGap = 22.0f;
-
-/// Units from the centre of a column of `count` buttons to its lower edge.
-constexpr float ColumnHalfHeight(int count) {
-    return (static_cast<float>(count) * kColumnButtonHeight +
-            static_cast<float>(count - 1) * kColumnGap) *
-           0.5f;
-}
-
-void AddButtonColumn(Node& screen, std::initializer_list<MenuEntry> entries, float centreY) {
-    constexpr float kWidth = 360.0f;
-    constexpr float kHeight = kColumnButtonHeight;
-    constexpr float kGap = kColumnGap;
-    const float count = static_cast<float>(entries.size());
-    float y = (count - 1.0f) * (kHeight + kGap) * 0.5f;
-    for (const MenuEntry& entry : entries) {
-        Button button = AddButton(screen, entry.name, entry.caption, entry.colour, entry.action,
-                                  kWidth, kHeight, 2);
-        AnchorBox(*button.node->GetComponent<Sprite>(), &screen, 0.5f, centreY, kWidth, kHeight,
-                  0.0f, y);
-        y -= kHeight + kGap;
-    }
-}
-
 }  // namespace
+
+bool HasTitleBanner(ScreenType screen) {
+    return screen != ScreenType::Menu && screen != ScreenType::Ingame &&
+           screen != ScreenType::Loading;
+}
 
 const char* ScreenTitle(ScreenType screen) {
     switch (screen) {
@@ -414,11 +316,9 @@ GameUi BuildGameUi(Node& parent) {
     for (int i = 0; i < ScreenManager::kScreenCount; ++i) {
         ui.Screens[static_cast<size_t>(i)] = AddScreen(*ui.Root, static_cast<ScreenType>(i));
     }
-    Node& menu = *ui.Screens[static_cast<size_t>(ScreenType::Menu)];
-    AddButtonColumn(menu, {{"Options", "设置", kNeutralColour, ButtonType::OptionsScreen}}, 0.42f);
+    ui.FreeRide = BuildFreeRideScreens(ui.Screens);
 
     Node& backscreen = *ui.Screens[static_cast<size_t>(ScreenType::Backscreen)];
-    constexpr float kBackscreenColumn = 0.52f;
     MakeOverlay(backscreen, *ui.Root, kBackscreenColumn, -ColumnHalfHeight(3) - 32.0f);
     AddButtonColumn(backscreen,
                     {{"Resume", "继续游戏", kConfirmColour, ButtonType::BackscreenResume},

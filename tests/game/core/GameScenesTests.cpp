@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace openmoto {
 namespace {
 
@@ -90,6 +92,66 @@ TEST(GameScene, LoadsTheSavedRecords) {
     EXPECT_GE(SaveDataManager::Instance->PlayerAnalytics.TotalPlayTime, 1234.0f);
     EXPECT_EQ(GameManager::Instance->SelectedControlMethod, ControlMethods::Tilt);
     EXPECT_FALSE(GameManager::Instance->ButtonControlsContainer->IsActiveSelf());
+}
+
+/// Whether every node of a path under the interface's riding screen is shown (its own flag).
+bool Shown(engine::Scene& scene, const char* path) {
+    const engine::Node* node = scene.FindNode("UI");
+    node = node != nullptr ? node->Find(std::string("Screen 骑行中/") + path) : nullptr;
+    EXPECT_NE(node, nullptr) << path;
+    return node != nullptr && node->IsActiveSelf();
+}
+
+// The interface-mode switch of the running game: a controller hides every touch control and
+// shows its legend; touch brings back the controls of the saved method (tilt: the hint in
+// place of the turn buttons, the pedals still there).
+TEST(GameScene, TheInterfaceModesSwitchTheRidingScreensControls) {
+    test::GameWorld world;
+    {
+        SaveDataManager writer(world.preferences, world.context.Config.Save);
+        writer.PlayerSettings.ControlMethod = ControlMethods::Tilt;
+        ASSERT_TRUE(writer.SaveData());
+    }
+    ASSERT_TRUE(world.LoadGame());
+    world.Frames(2);
+    ScreenManager::Instance->SetScreen(ScreenManager::ScreenType::Ingame, true);
+    world.Frames(8);
+    ASSERT_TRUE(ScreenManager::Instance->IsScreenActive(ScreenManager::ScreenType::Ingame));
+    GameManager& game = *GameManager::Instance;
+    ASSERT_EQ(game.ControllerInputToggleObjects.size(), 10u);
+    for (const auto& object : game.ControllerInputToggleObjects) {
+        EXPECT_TRUE(object);
+    }
+    engine::Scene& scene = world.scene;
+    const char* touchOnly[] = {"Pause",       "Camera", "Flip",        "Siren",
+                               "Accelerator", "Brake",  "LeanButtons", "TiltHint"};
+    for (const char* path : touchOnly) {
+        EXPECT_TRUE(Shown(scene, path)) << path;
+    }
+    EXPECT_FALSE(Shown(scene, "ButtonControls")) << "tilt steers";
+    EXPECT_FALSE(Shown(scene, "ControllerLegend"));
+
+    game.SetControllerUIMode();
+    world.Frame();
+    for (const char* path : touchOnly) {
+        EXPECT_FALSE(Shown(scene, path)) << path;
+    }
+    EXPECT_FALSE(Shown(scene, "ButtonControls"));
+    EXPECT_TRUE(Shown(scene, "ControllerLegend"));
+
+    game.SetTouchUIMode();
+    world.Frame();
+    for (const char* path : touchOnly) {
+        EXPECT_TRUE(Shown(scene, path)) << path;
+    }
+    EXPECT_FALSE(Shown(scene, "ButtonControls")) << "the saved method decides again";
+    EXPECT_TRUE(Shown(scene, "TiltHint/Hint"));
+    EXPECT_FALSE(Shown(scene, "ControllerLegend"));
+
+    game.SetControlMethod(ControlMethods::Joystick);
+    world.Frame();
+    EXPECT_TRUE(Shown(scene, "ButtonControls"));
+    EXPECT_FALSE(Shown(scene, "TiltHint/Hint"));
 }
 
 TEST(GameScene, InstancesAreClearedWhenTheSceneGoes) {

@@ -71,21 +71,50 @@ protected:
     IngameControls controls;
 };
 
-TEST_F(IngameControlsTest, BuildsSixButtonsInTheContainerAndAHiddenStick) {
+// Tilting the device only steers: the container the game manager hides for tilt must hold
+// the turn buttons and nothing a tilting rider still needs.
+TEST_F(IngameControlsTest, TheContainerHoldsTheTurnButtonsAndTheStickStartsHidden) {
     ASSERT_NE(controls.ButtonControlsContainer, nullptr);
     EXPECT_EQ(controls.ButtonControlsContainer->GetParent(), ingameScreen);
-    EXPECT_EQ(controls.ButtonControlsContainer->GetChildCount(), 6u);
+    EXPECT_EQ(controls.ButtonControlsContainer->GetChildCount(), 2u);
+    const engine::Node* expectedParent[] = {
+        ingameScreen,                      // Accelerator
+        ingameScreen,                      // Break
+        controls.ButtonControlsContainer,  // LeftTurn
+        controls.ButtonControlsContainer,  // RightTurn
+        controls.LeanButtons,              // LeanForward
+        controls.LeanButtons,              // LeanBackward
+    };
     for (size_t i = 0; i < controls.Buttons.size(); ++i) {
         ASSERT_NE(controls.Buttons[i], nullptr) << i;
         EXPECT_EQ(static_cast<size_t>(controls.Buttons[i]->ButtonType), i);
-        EXPECT_EQ(controls.Buttons[i]->GetNode().GetParent(), controls.ButtonControlsContainer);
+        EXPECT_EQ(controls.Buttons[i]->GetNode().GetParent(), expectedParent[i]) << i;
     }
+    ASSERT_NE(controls.ControllerLegend, nullptr);
+    EXPECT_FALSE(controls.ControllerLegend->IsActiveSelf()) << "touch mode at start";
     ASSERT_NE(controls.Joystick, nullptr);
     EXPECT_FALSE(controls.Joystick->IsActiveSelf());
     EXPECT_EQ(OnScreenJoystick::Instance, nullptr) << "wakes when shown";
     controls.Joystick->SetActive(true);
     EXPECT_EQ(OnScreenJoystick::Instance, controls.Stick);
     EXPECT_TRUE(controls.Stick->JoystickSprite);
+}
+
+// The hint takes the turn buttons' place whenever they are hidden, and only then.
+TEST_F(IngameControlsTest, TheTiltHintShowsWhileTheTurnButtonsAreHidden) {
+    ASSERT_NE(controls.TiltHint, nullptr);
+    const engine::Node* hint = controls.TiltHint->Find("Hint");
+    ASSERT_NE(hint, nullptr);
+    Frame();
+    EXPECT_FALSE(hint->IsActiveSelf());
+    controls.ButtonControlsContainer->SetActive(false);
+    Frame();
+    EXPECT_TRUE(hint->IsActiveSelf());
+    // Hidden with its holder (controller mode) it comes back showing the right state.
+    controls.TiltHint->SetActive(false);
+    controls.ButtonControlsContainer->SetActive(true);
+    controls.TiltHint->SetActive(true);
+    EXPECT_FALSE(hint->IsActiveSelf());
 }
 
 TEST_F(IngameControlsTest, FingersOnThePedalAndTurnButtonsDrive) {

@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/ui/Sprite.h"
+#include "game/ui/ScreenTypeNames.h"
 
 #include <string>
 
@@ -267,7 +268,13 @@ TEST_F(ScreenManagerTest, EveryScreenHasARootWithItsTitleAndStartsHidden) {
         engine::Node* root = screens->ScreenObj[static_cast<size_t>(i)].Get();
         ASSERT_NE(root, nullptr);
         EXPECT_FALSE(root->IsActiveSelf());
+        EXPECT_EQ(root->GetName(), std::string("Screen ") + ScreenTitle(type));
+        EXPECT_STRNE(ScreenTitle(type), "");
         const engine::Node* title = root->Find("Banner/Title");
+        if (!HasTitleBanner(type)) {
+            EXPECT_EQ(title, nullptr);
+            continue;
+        }
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->GetComponent<engine::ui::Label>()->GetText(),
                   std::string("[b]") + ScreenTitle(type) + "[/b]");
@@ -353,11 +360,10 @@ TEST_P(OverlayTest, TheBackscreenDimsTheRestAndHidesTheScreenBelow) {
 
 INSTANTIATE_TEST_SUITE_P(OverMenus, OverlayTest,
                          ::testing::Values(ScreenManager::ScreenType::Menu,
-                                           ScreenManager::ScreenType::Options),
+                                           ScreenManager::ScreenType::Options,
+                                           ScreenManager::ScreenType::Pause),
                          [](const ::testing::TestParamInfo<ScreenManager::ScreenType>& param) {
-                             return param.param == ScreenManager::ScreenType::Menu
-                                        ? std::string("Menu")
-                                        : std::string("Options");
+                             return std::string(ScreenTypeName(param.param));
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 openmoto_test(game_ui_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ButtonHandlerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FreeRideScreensTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GraphicsTierButtonTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PopupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScreenManagerTests.cpp
