@@ -34,6 +34,8 @@ struct SurfaceLook {
     bool Road = false;     ///< on the "Road" layer
     bool Collides = false;
     bool Shadows = true;
+    /// Metres from the camera beyond which the surface is not drawn (0: always drawn).
+    float CullDistance = 0.0f;
 };
 
 using Looks = std::array<SurfaceLook, static_cast<size_t>(MapSurface::Count)>;
@@ -62,8 +64,10 @@ Looks MakeLooks(bool painted) {
     set(MapSurface::Asphalt,
         {Textured([] { return textures::Asphalt(); }), street, true, true, true});
     set(MapSurface::Marking, {plain, {}, false, false, false});
+    // A kerb is a hand's breadth high: past a few hundred metres it is thinner than a pixel
+    // and only costs the rasteriser its many slivers.
     set(MapSurface::Kerb,
-        {Textured([] { return textures::Concrete(); }), street, true, true, true});
+        {Textured([] { return textures::Concrete(); }), street, true, true, true, 250.0f});
     set(MapSurface::Pavement,
         {Textured([] { return textures::Concrete(256, true); }), street, true, true, true});
     set(MapSurface::Concrete,
@@ -125,6 +129,7 @@ void AddCollider(Node& node, const engine::render::Mesh& mesh, const SurfaceLook
 void AddRenderer(Node& node, const MapChunk& chunk, const SurfaceLook& look) {
     auto* renderer = node.AddComponent<engine::render::MeshRenderer>(chunk.Mesh, look.Look);
     renderer->SetCastShadows(look.Shadows);
+    renderer->SetCullDistance(look.CullDistance);
 }
 
 }  // namespace

@@ -112,7 +112,10 @@ out vec4 oColor;
 float Shadow(float slope) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = 0.0008 + 0.0025 * slope;
+    // The map holds the casters' far sides, well behind any lit face, so only a sliver of
+    // bias is needed (depth spans 800 m: 0.0001 is 8 cm); more would lift the shadows of
+    // things close to the ground, a bike's say, off it.
+    float bias = 0.0001 + 0.0003 * slope;
 #if SHADOW_SAMPLES == 1
     return texture(uShadowMap, vec3(p.xy, p.z - bias));
 #else
@@ -501,6 +504,9 @@ public:
         BeginPass("opaque");
         DrawLit(view.opaque, view, settings);
         EndPass();
+        // A software rasteriser starts filling the opaque surfaces on its own threads while
+        // this one goes on preparing the sky, particles and interface.
+        glFlush();
         // After the opaque surfaces, at the far plane: the depth test skips every pixel
         // they cover, so the sky is shaded only where it shows.
         if (view.clearMode == Camera::ClearMode::Sky) {
@@ -942,7 +948,12 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
+        // Only the casters' faces turned away from the sun go into the map: a closed shape
+        // casts the same shadow from its far side, the ground facing the sun is not filled
+        // in at all (it shades nothing but itself), and lit faces keep clear of acne.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glFrontFace(GL_CW);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(mDepth);
@@ -951,6 +962,7 @@ private:
             DrawBatchNow(batch, mDepth);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
         EndPass();
     }
 
