@@ -6,6 +6,7 @@
 #include "ScriptedRun.h"
 #include "demo/DemoScene.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
 #include "engine/input/PlatformEvents.h"
@@ -248,6 +249,15 @@ int Run(const Options& options) {
         if (window != nullptr) {
             if (!window->PumpEvents()) {
                 break;
+            }
+            const engine::Application& application = scene.GetApplication();
+            window->AllowScreenSaver(application.GetSleepTimeout() ==
+                                     engine::Application::SleepTimeout::SystemSetting);
+            if (!window->HasFocus() && !application.GetRunInBackground()) {
+                // Nothing runs while the player is in another window; the clock's gap is
+                // cut to one maximum frame step when the focus comes back.
+                window->WaitForEvents(100);
+                continue;
             }
             renderer.SetScreenSize(window->GetDrawableWidth(), window->GetDrawableHeight());
         }

@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/WaterDetectionHandler.h"
 #include "game/core/GameContext.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/vehicles/BikeControl.h"
@@ -108,6 +109,10 @@ void CameraManager::Awake() {
     }
     if (!MainCamera) {
         MainCamera = GetComponent<engine::render::Camera>();
+    }
+    if (!MainCameraWaterDetectionHandler && MainCamera) {
+        MainCameraWaterDetectionHandler =
+            MainCamera->GetNode().GetComponent<WaterDetectionHandler>();
     }
     const auto* renderer = GetScene().GetService<engine::render::Renderer>();
     ActiveGraphicsTier = renderer != nullptr ? static_cast<int>(renderer->GetGraphicsTier())
@@ -435,7 +440,8 @@ CameraManager::FirstPersonAnchors CameraManager::ActiveAnchors() const {
 }
 
 bool CameraManager::IsCameraInWater() const {
-    return Hooks.IsInWater ? Hooks.IsInWater() : StandIns.InWater;
+    const WaterDetectionHandler* detector = MainCameraWaterDetectionHandler.Get();
+    return detector != nullptr && detector->IsInWater();
 }
 
 }  // namespace openmoto

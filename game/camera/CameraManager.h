@@ -18,6 +18,8 @@ class Camera;
 
 namespace openmoto {
 
+class WaterDetectionHandler;
+
 /// The game's eye. Switches the engine's timing between the menus and a level, places the
 /// main camera each frame (a slow drift on the menus; in a level one of four angles the
 /// player cycles and the game remembers), keeps the skybox on the camera and shows the
@@ -51,17 +53,11 @@ public:
         bool CrashedBike = false;
     };
 
-    /// Where the camera reaches the roster and the water detector until they exist. An
-    /// empty hook falls back to the stand-in named with it.
+    /// Where the camera reaches the roster until it answers for itself.
     struct CameraHooks {
         /// The active vehicle's anchors (VehicleManager.GetActiveVehicle); empty: the scene's
         /// first active bike, its anchors found by name in its subtree.
         std::function<FirstPersonAnchors()> ActiveVehicleAnchors;
-        /// WaterDetectionHandler.IsInWater of the main camera; empty reads StandIns.InWater.
-        std::function<bool()> IsInWater;
-    };
-    struct CameraStandIns {
-        bool InWater = false;
     };
 
     static CameraManager* Instance;
@@ -109,8 +105,11 @@ public:
     /// Set by a map wrap; cleared by the first follow step that finds the target near.
     bool HasBeenTeleported = false;
 
+    /// The water detector on MainCamera's node, found when the manager wakes unless set
+    /// before; without one the camera is never under water.
+    engine::Ref<WaterDetectionHandler> MainCameraWaterDetectionHandler;
+
     CameraHooks Hooks;
-    CameraStandIns StandIns;
 
     CameraMode CurrentCameraMode() const { return mCurrentCameraMode; }
 

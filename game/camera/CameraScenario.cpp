@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "game/camera/CameraManager.h"
+#include "game/camera/WaterDetectionHandler.h"
 #include "game/scenario/ScenarioJson.h"
 #include "game/scenario/ScenarioRegistry.h"
 
@@ -65,6 +66,8 @@ Json DumpCamera(const CameraManager& manager) {
     out["tier"] = manager.ActiveGraphicsTier;
     out["position"] = Vector(node.GetPosition());
     out["heading"] = ScenarioTidy(manager.LastTargetAngle);
+    const WaterDetectionHandler* detector = manager.MainCameraWaterDetectionHandler.Get();
+    out["inWater"] = detector != nullptr && detector->IsInWater();
     out["underwater"] = manager.UnderwaterEffectActive;
     out["velocityOverride"] = manager.UseVelocityOverride;
     out["teleported"] = manager.HasBeenTeleported;
@@ -105,14 +108,6 @@ void Register(ScenarioRegistry& registry) {
                          }
                          return {};
                      });
-    registry.AddField("CameraManager.StandIns.InWater", Type::Bool(),
-                      [](const ScenarioValue& value) -> std::string {
-                          if (CameraManager::Instance == nullptr) {
-                              return "there is no CameraManager in this scene";
-                          }
-                          CameraManager::Instance->StandIns.InWater = value.Flag;
-                          return {};
-                      });
     registry.AddDumpSection("camera", 730, ScenarioRegistry::FromInstance<CM>(DumpCamera));
 }
 

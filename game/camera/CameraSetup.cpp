@@ -2,10 +2,14 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Sprite.h"
 #include "game/camera/CameraManager.h"
+#include "game/camera/WaterDetectionHandler.h"
 #include "game/core/GameLayers.h"
 
 namespace openmoto {
@@ -17,6 +21,9 @@ using Side = engine::ui::Widget::Side;
 constexpr engine::Color kUnderwaterTint(0.04f, 0.22f, 0.3f, 0.55f);
 /// Below the screens' own widgets: the tint covers the world, never the buttons.
 constexpr int kUnderwaterDepth = -20;
+/// Metres: the water probe around the lens, small enough that the view dips under the
+/// surface as the probe does.
+constexpr float kProbeRadius = 0.05f;
 
 engine::Node* BuildUnderwaterOverlay(engine::Node& uiRoot) {
     engine::Node* overlay = uiRoot.GetScene().CreateNode("UnderwaterOverlay", &uiRoot);
@@ -32,6 +39,23 @@ engine::Node* BuildUnderwaterOverlay(engine::Node& uiRoot) {
     return overlay;
 }
 
+/// The water detector: a kinematic body on the camera carrying one small trigger on the
+/// water probe layer, which only the water meets.
+void AddWaterProbe(engine::Node& camera) {
+    engine::Scene& scene = camera.GetScene();
+    if (auto* physics = scene.GetService<engine::physics::PhysicsWorld>()) {
+        GameLayers::SetUpWaterCollisions(*physics);
+    }
+    engine::physics::RigidbodySettings body;
+    body.isKinematic = true;
+    body.useGravity = false;
+    camera.AddComponent<engine::physics::Rigidbody>(body);
+    engine::Node* probe = scene.CreateNode("WaterProbe", &camera);
+    probe->SetLayer(GameLayers::kWaterProbe);
+    probe->AddComponent<engine::physics::SphereCollider>(kProbeRadius)->SetTrigger(true);
+    camera.AddComponent<WaterDetectionHandler>();
+}
+
 }  // namespace
 
 CameraManager* BuildMainCamera(engine::Node& root, engine::Node* uiRoot) {
@@ -42,6 +66,7 @@ CameraManager* BuildMainCamera(engine::Node& root, engine::Node* uiRoot) {
     node->SetLocalPosition(engine::Vec3(0.0f, 1.6f, 0.0f));
     node->SetLocalEulerAngles(engine::Vec3(-8.0f, 0.0f, 0.0f));
     auto* camera = node->AddComponent<engine::render::Camera>();
+    AddWaterProbe(*node);
 
     auto* manager = node->AddComponent<CameraManager>();
     manager->MainCamera = camera;

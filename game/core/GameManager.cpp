@@ -99,9 +99,11 @@ void GameManager::Awake() {
     if (Instance == nullptr) {
         Instance = this;
     }
-    // The screen must stay lit and the game keep running without focus; the desktop build
-    // has neither a sleep timer to stop nor a pause on focus loss, so there is nothing to
-    // switch here.
+    // A ride is watched more than touched (tilt steering, long straights): the screen must
+    // not dim, and a moment in another window must not stop the world.
+    engine::Application& application = GetScene().GetApplication();
+    application.SetSleepTimeout(engine::Application::SleepTimeout::NeverSleep);
+    application.SetRunInBackground(true);
     EpochStart = std::chrono::system_clock::time_point{};
     if (!ControllerInputToggleObjects.empty() && ControllerInputToggleObjects.front()) {
         TouchModeFirstObjRef = ControllerInputToggleObjects.front()->IsActiveSelf();

@@ -37,7 +37,6 @@ using engine::Node;
 using engine::Vec3;
 
 constexpr float kTileSize = 250.0f;  // metres, about
-constexpr int kWaterLayer = 4;
 
 engine::Quat YawRotation(float degrees) {
     return glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 1.0f, 0.0f));
@@ -173,7 +172,7 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
         Node* volume = scene.CreateNode("WaterVolume", water);
         volume->SetPositionAndRotation(w.Centre, YawRotation(w.Yaw));
         volume->SetTag(std::string(MapScenes::kWaterTag));
-        volume->SetLayer(kWaterLayer);
+        volume->SetLayer(GameLayers::kWater);
         auto* box = volume->AddComponent<engine::physics::BoxCollider>(w.Size);
         box->SetTrigger(true);
     }

@@ -25,6 +25,7 @@
 #include "game/vehicles/TestRide.h"
 #include "game/vehicles/TestRider.h"
 #include "game/vehicles/VehicleManager.h"
+#include "game/vehicles/WaterCollisionHandler.h"
 
 #include <nlohmann/json.hpp>
 
@@ -276,6 +277,7 @@ VehicleData BuildRosterBike(Node& parent, const RosterEntry& entry, const GameCo
     engine::physics::RigidbodySettings body;
     body.mass = tuning.Body.Mass;
     data.SelfRigidbody = bikeRoot->AddComponent<engine::physics::Rigidbody>(body);
+    bikeRoot->AddComponent<WaterCollisionHandler>()->SelfRigidbody = data.SelfRigidbody.Get();
 
     auto* control = bikeRoot->AddComponent<BikeControl>();
     tuning.ApplyTo(control->BikeSettings, control->BikeWheels.Setting);

@@ -11,6 +11,7 @@
 #include "game/scenario/ScenarioValue.h"
 #include "game/vehicles/BikeAutopilot.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/WaterCollisionHandler.h"
 
 #include <cmath>
 #include <memory>
@@ -78,6 +79,15 @@ Json DumpBike(const BikeControl& bike) {
     out["neutral"] = bike.NeutralGear();
     out["rpm"] = ScenarioTidy(bike.MotorRPM());
     out["grounded"] = bike.Grounded();
+    if (const auto* water = node.GetComponent<WaterCollisionHandler>()) {
+        out["water"] = Json{{"touching", water->IsTouchingWater()},
+                            {"triggered", water->HasScriptTriggered()},
+                            {"volumes", water->VolumesTouched()},
+                            {"splashes", water->SplashCount},
+                            {"destroys", water->DestroyCount}};
+    } else {
+        out["water"] = nullptr;
+    }
     out["crashed"] = bike.Crashed();
     out["wheelie"] = ScenarioTidy(bike.Wheelie);
     out["lean"] = ScenarioTidy(BikeControl::FixDegrees(euler.z));

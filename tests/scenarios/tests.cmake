@@ -26,7 +26,8 @@ set(OPENMOTO_SCENARIOS
   screen_queue
   script_errors
   sound_null_device
-  start_scene)
+  start_scene
+  water_harbour)
 
 foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   add_test(NAME scenario.${scenario}

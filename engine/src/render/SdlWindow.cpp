@@ -42,6 +42,11 @@ public:
                 mRedrawRequested = true;
             }
             if (event.type == SDL_WINDOWEVENT &&
+                (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                 event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+                mFocused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            }
+            if (event.type == SDL_WINDOWEVENT &&
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !mFullscreen) {
                 mSettings.width = event.window.data1;
                 mSettings.height = event.window.data2;
@@ -70,6 +75,19 @@ public:
         }
         return mOpen;
     }
+
+    void AllowScreenSaver(bool allow) override {
+        if (allow == static_cast<bool>(SDL_IsScreenSaverEnabled())) {
+            return;
+        }
+        if (allow) {
+            SDL_EnableScreenSaver();
+        } else {
+            SDL_DisableScreenSaver();
+        }
+    }
+
+    void WaitForEvents(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
 
     void Clear(float red, float green, float blue) override {
         glViewport(0, 0, GetDrawableWidth(), GetDrawableHeight());

@@ -3,11 +3,13 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/log/Log.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/MemoryPreferenceStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Label.h"
 #include "game/camera/CameraManager.h"
+#include "game/camera/WaterDetectionHandler.h"
 #include "game/core/GameContext.h"
 #include "game/platform/OpenUrl.h"
 #include "game/ui/IngameMessageManager.h"
@@ -47,6 +49,7 @@ public:
         overlay->SetActive(false);
         cameraNode = scene.CreateNode("Main Camera");
         camera = cameraNode->AddComponent<engine::render::Camera>();
+        detector = cameraNode->AddComponent<WaterDetectionHandler>();
         manager = cameraNode->AddComponent<CameraManager>();
         manager->MainCamera = camera;
         manager->UnderwaterUIOverlay = overlay;
@@ -85,6 +88,7 @@ public:
     engine::Node* overlay = nullptr;
     engine::Node* cameraNode = nullptr;
     engine::render::Camera* camera = nullptr;
+    WaterDetectionHandler* detector = nullptr;
     CameraManager* manager = nullptr;
 };
 
@@ -264,7 +268,14 @@ INSTANTIATE_TEST_SUITE_P(Frames, AdaptiveStep, testing::ValuesIn(kAdaptiveCases)
 
 TEST(CameraWater, TheOverlayFollowsOnlyChangesOfTheWaterState) {
     CameraWorld world;
-    world.manager->StandIns.InWater = true;
+    ASSERT_EQ(world.manager->MainCameraWaterDetectionHandler.Get(), world.detector)
+        << "the manager finds the detector on its camera";
+    engine::Node* sea = world.scene.CreateNode("Sea");
+    sea->SetTag("Water");
+    auto* volume = sea->AddComponent<engine::physics::BoxCollider>(Vec3(10.0f));
+    volume->SetTrigger(true);
+
+    world.detector->OnTriggerEnter(*volume);
     world.Frame();
     EXPECT_TRUE(world.overlay->IsActiveSelf());
     // Something else hid the overlay; while the camera stays under water it stays hidden.
@@ -273,15 +284,15 @@ TEST(CameraWater, TheOverlayFollowsOnlyChangesOfTheWaterState) {
     EXPECT_FALSE(world.overlay->IsActiveSelf());
     EXPECT_TRUE(world.manager->UnderwaterEffectActive);
 
-    world.manager->StandIns.InWater = false;
+    world.detector->OnTriggerExit(*volume);
     world.Frame();
     EXPECT_FALSE(world.manager->UnderwaterEffectActive);
     world.overlay->SetActive(true);
     world.Frame();
     EXPECT_TRUE(world.overlay->IsActiveSelf()) << "out of water it is not hidden again";
-    world.manager->StandIns.InWater = true;
+    world.detector->OnTriggerEnter(*volume);
     world.Frame();
-    world.manager->StandIns.InWater = false;
+    world.detector->ResetState();
     world.Frame();
     EXPECT_FALSE(world.overlay->IsActiveSelf());
 }

@@ -71,6 +71,10 @@ TEST_F(GameManagerTest, StartsOnTheMainMenuUnpausedWithTheSavedControlMethod) {
     EXPECT_EQ(game->SelectedControlMethod, ControlMethods::Joystick);
     EXPECT_EQ(game->EpochStart.time_since_epoch().count(), 0);
     EXPECT_FLOAT_EQ(world.scene.GetTime().GetTimeScale(), 1.0f);
+    // The display stays lit and the game runs on without the focus.
+    const engine::Application& application = world.scene.GetApplication();
+    EXPECT_EQ(application.GetSleepTimeout(), engine::Application::SleepTimeout::NeverSleep);
+    EXPECT_TRUE(application.GetRunInBackground());
 }
 
 TEST_F(GameManagerTest, PausingTwiceKeepsWhatTheFirstPauseRemembered) {

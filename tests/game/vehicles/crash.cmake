@@ -2,6 +2,7 @@ openmoto_test(game_crash_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/RagdollTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CrashHandlerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WaterCollisionTests.cpp
   DEPS game engine_physics engine_core engine_log)
 
 # 200 thrown riders on the test ground: about half a minute in the sanitised build, so it

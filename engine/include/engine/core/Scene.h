@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Application.h"
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
@@ -63,6 +64,8 @@ public:
     const Time& GetTime() const { return mTime; }
     Layers& GetLayers() { return mLayers; }
     const Layers& GetLayers() const { return mLayers; }
+    Application& GetApplication() { return mApplication; }
+    const Application& GetApplication() const { return mApplication; }
     RoutineScheduler& GetRoutines() { return mRoutines; }
     SceneLibrary& GetSceneLibrary() { return mLibrary; }
 
@@ -145,6 +148,7 @@ private:
     const Clock* mClock;
     Time mTime;
     Layers mLayers;
+    Application mApplication;
     RoutineScheduler mRoutines;
     SceneLibrary mLibrary;
 

@@ -73,6 +73,15 @@ public:
     /// The current mode and the windowed size, for saving.
     virtual WindowSettings GetSettings() const = 0;
 
+    /// Lets the display dim and sleep as the system says, or keeps it lit while the window
+    /// is open (Application::SleepTimeout).
+    virtual void AllowScreenSaver(bool /*allow*/) {}
+    /// False from the moment the window loses the keyboard focus until it has it back; a
+    /// window never told either way counts as focused.
+    bool HasFocus() const { return mFocused; }
+    /// Sleeps until the platform has an event for PumpEvents, at most `milliseconds`.
+    virtual void WaitForEvents(int /*milliseconds*/) {}
+
 protected:
     /// True once: the frame is not to be shown.
     bool TakeSkipPresent() {
@@ -84,6 +93,7 @@ protected:
     input::PlatformEventHub mEvents;
     bool mSkipPresent = false;
     bool mRedrawRequested = true;
+    bool mFocused = true;
 };
 
 }  // namespace engine::render
