@@ -227,6 +227,88 @@ bool ReadRoads(Reader& in, RoadGraph& roads) {
     return in.Ok();
 }
 
+// Sizes of the smallest record of each kind, so that a damaged count is caught before it
+// allocates: a road (name, intersection, lane count), a lane, a joint.
+constexpr size_t kRoadBytes = 12;
+constexpr size_t kLaneBytes = 4 * 12 + 1 + 6 * 16 + 4 + 1 + 4;
+constexpr size_t kJointBytes = 8;
+constexpr uint8_t kWaitForClearIntersection = 1;
+constexpr uint8_t kDontWaitForThisLane = 2;
+
+void WriteLanes(Writer& s, const LaneNetworkDescription& network) {
+    s.F32(network.MapSize);
+    s.U32(static_cast<uint32_t>(network.Roads.size()));
+    for (const auto& road : network.Roads) {
+        s.Str(road.Name);
+        s.I32(road.IntersectionID);
+        s.U32(static_cast<uint32_t>(road.Lanes.size()));
+        for (const auto& lane : road.Lanes) {
+            for (const engine::Vec3& p : lane.Points) {
+                s.V3(p);
+            }
+            s.U8(static_cast<uint8_t>(lane.ControlPointCount));
+            for (const engine::Quat& q : lane.CachedDir) {
+                s.F32(q.x);
+                s.F32(q.y);
+                s.F32(q.z);
+                s.F32(q.w);
+            }
+            s.F32(lane.CachedLength);
+            s.U8(static_cast<uint8_t>(
+                (lane.WaitForClearIntersection ? kWaitForClearIntersection : 0) |
+                (lane.DontWaitForThisLane ? kDontWaitForThisLane : 0)));
+            s.U32(static_cast<uint32_t>(lane.JointLanes.size()));
+            for (const JointLaneData& joint : lane.JointLanes) {
+                s.I32(joint.RoadID);
+                s.I32(joint.LaneID);
+            }
+        }
+    }
+}
+
+// Joints are read as stored: one naming a lane that is not there is the lane check's to
+// find, which costs the map its traffic rather than the whole map.
+bool ReadLanes(Reader& in, LaneNetworkDescription& network) {
+    network.MapSize = in.F32();
+    network.Roads.resize(in.Count(kRoadBytes));
+    for (auto& road : network.Roads) {
+        road.Name = in.Str();
+        road.IntersectionID = in.I32();
+        road.Lanes.resize(in.Count(kLaneBytes));
+        for (auto& lane : road.Lanes) {
+            for (engine::Vec3& p : lane.Points) {
+                p = in.V3();
+            }
+            const uint8_t controls = in.U8();
+            for (engine::Quat& q : lane.CachedDir) {
+                const float x = in.F32();
+                const float y = in.F32();
+                const float z = in.F32();
+                q = engine::MakeQuat(x, y, z, in.F32());
+            }
+            lane.CachedLength = in.F32();
+            const uint8_t flags = in.U8();
+            if (controls > 2 || flags > (kWaitForClearIntersection | kDontWaitForThisLane) ||
+                road.IntersectionID < -1) {
+                in.Fail();
+            }
+            lane.ControlPointCount = controls;
+            lane.WaitForClearIntersection = (flags & kWaitForClearIntersection) != 0;
+            lane.DontWaitForThisLane = (flags & kDontWaitForThisLane) != 0;
+            const uint32_t joints = in.Count(kJointBytes);
+            lane.JointLanes.reserve(joints);
+            for (uint32_t j = 0; j < joints; ++j) {
+                const int32_t roadId = in.I32();
+                lane.JointLanes.emplace_back(roadId, in.I32());
+            }
+            if (!in.Ok()) {
+                return false;
+            }
+        }
+    }
+    return in.Ok();
+}
+
 bool ReadSection(uint32_t tag, Reader& in, MapData& map) {
     if (tag == kInfo) {
         map.MapId = in.I32();
@@ -286,7 +368,7 @@ bool ReadSection(uint32_t tag, Reader& in, MapData& map) {
             s.Yaw = in.F32();
         }
     } else if (tag == kLanes) {
-        map.Lanes = in.Str();
+        return ReadLanes(in, map.Lanes);
     }
     // Sections of later minor additions are skipped: the version says what must be there.
     return in.Ok();
@@ -457,7 +539,7 @@ std::vector<uint8_t> MapFile::Encode(const MapData& map) {
     }
     {
         Writer s;
-        s.Str(map.Lanes);
+        WriteLanes(s, map.Lanes);
         WriteSection(payload, kLanes, s, sections);
     }
 
