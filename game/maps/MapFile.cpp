@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace openmoto {
@@ -88,6 +87,15 @@ public:
     bool AtEnd() const { return mPos == mBytes.size(); }
     size_t Position() const { return mPos; }
     void Skip(size_t n) { mPos += n; }
+    /// The next `n` bytes as they are; empty (and not Ok) when fewer remain.
+    std::span<const uint8_t> Take(size_t n) {
+        if (!Need(n)) {
+            return {};
+        }
+        const std::span<const uint8_t> out = mBytes.subspan(mPos, n);
+        mPos += n;
+        return out;
+    }
     void Fail() { mOk = false; }
 
     uint8_t U8() {
@@ -191,19 +199,25 @@ bool ReadTerrain(Reader& in, MapTerrain& terrain) {
         return false;
     }
     const size_t n = static_cast<size_t>(terrain.Samples) * static_cast<size_t>(terrain.Samples);
+    // The bulk of the file: read straight from the bytes once they are known to be there.
+    const std::span<const uint8_t> bytes = in.Take(3 * n);
+    if (!in.Ok()) {
+        return false;
+    }
     terrain.Heights.resize(n);
-    for (float& h : terrain.Heights) {
-        h = static_cast<float>(in.I16()) / 100.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const auto u = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        terrain.Heights[i] = static_cast<float>(static_cast<int16_t>(u)) / 100.0f;
     }
     terrain.Kinds.resize(n);
-    for (GroundKind& kind : terrain.Kinds) {
-        const uint8_t k = in.U8();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t k = bytes[2 * n + i];
         if (k >= static_cast<uint8_t>(GroundKind::Count)) {
-            in.Fail();
+            return false;
         }
-        kind = static_cast<GroundKind>(k);
+        terrain.Kinds[i] = static_cast<GroundKind>(k);
     }
-    return in.Ok();
+    return true;
 }
 
 bool ReadRoads(Reader& in, RoadGraph& roads) {
@@ -624,8 +638,17 @@ std::optional<MapData> MapFile::Load(const std::filesystem::path& path) {
         engine::log::Error("Map file {} cannot be opened; the map is left out", path.string());
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    // In one read: byte by byte through a stream iterator, a city's file takes a good part
+    // of a second under the sanitizers.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()))) {
+        engine::log::Error("Map file {} cannot be read; the map is left out", path.string());
+        return std::nullopt;
+    }
     std::string error;
     std::optional<MapData> map = Decode(bytes, &error);
     if (!map) {
