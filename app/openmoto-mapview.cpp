@@ -13,7 +13,6 @@
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
 #include "game/traffic/LaneGeometry.h"
-#include "game/traffic/LaneNetworkJson.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -186,43 +185,39 @@ int main(int argc, char** argv) {
             canvas.Segment(canvas.ToPixel(a.x, a.z), canvas.ToPixel(b.x, b.z), width, colour);
         }
     }
-    const auto lanes = openmoto::lane_json::Read(map->Lanes);
+    const openmoto::LaneNetworkDescription& lanes = map->Lanes;
     const float laneWidth = std::max(1.0f, 0.5f * canvas.Scale());
     const float arrow = std::max(3.0f, 2.5f * canvas.Scale());
-    if (lanes.Network) {
-        for (const auto& road : lanes.Network->Roads) {
-            for (const auto& lane : road.Lanes) {
-                const Color colour = road.IntersectionID < 0         ? Color::FromHex(0x2050D0)
-                                     : lane.DontWaitForThisLane      ? Color::FromHex(0x20A040)
-                                     : lane.WaitForClearIntersection ? Color::FromHex(0xF08020)
-                                                                     : Color::FromHex(0xFFFFFF);
-                constexpr int kPieces = 8;
-                Vec2 previous;
-                for (int i = 0; i <= kPieces; ++i) {
-                    const float t = static_cast<float>(i) / static_cast<float>(kPieces);
-                    const auto p =
-                        openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, t);
-                    const Vec2 px = canvas.ToPixel(p.x, p.z);
-                    if (i > 0) {
-                        canvas.Segment(previous, px, laneWidth, colour);
-                    }
-                    previous = px;
+    for (const auto& road : lanes.Roads) {
+        for (const auto& lane : road.Lanes) {
+            const Color colour = road.IntersectionID < 0         ? Color::FromHex(0x2050D0)
+                                 : lane.DontWaitForThisLane      ? Color::FromHex(0x20A040)
+                                 : lane.WaitForClearIntersection ? Color::FromHex(0xF08020)
+                                                                 : Color::FromHex(0xFFFFFF);
+            constexpr int kPieces = 8;
+            Vec2 previous;
+            for (int i = 0; i <= kPieces; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(kPieces);
+                const auto p = openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, t);
+                const Vec2 px = canvas.ToPixel(p.x, p.z);
+                if (i > 0) {
+                    canvas.Segment(previous, px, laneWidth, colour);
                 }
-                // An arrow head two thirds along, pointing the way traffic goes.
-                const auto at =
-                    openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, 0.66f);
-                const auto ahead =
-                    openmoto::lanes::CurveVelocity(lane.Points, lane.ControlPointCount, 0.66f);
-                const Vec2 tip = canvas.ToPixel(at.x, at.z);
-                Vec2 d(ahead.x, -ahead.z);
-                if (glm::length(d) < 1e-4f) {
-                    continue;
-                }
-                d = glm::normalize(d);
-                const Vec2 side(-d.y, d.x);
-                canvas.Segment(tip, tip - d * arrow + side * arrow * 0.6f, laneWidth, colour);
-                canvas.Segment(tip, tip - d * arrow - side * arrow * 0.6f, laneWidth, colour);
+                previous = px;
             }
+            // An arrow head two thirds along, pointing the way traffic goes.
+            const auto at = openmoto::lanes::CurvePoint(lane.Points, lane.ControlPointCount, 0.66f);
+            const auto ahead =
+                openmoto::lanes::CurveVelocity(lane.Points, lane.ControlPointCount, 0.66f);
+            const Vec2 tip = canvas.ToPixel(at.x, at.z);
+            Vec2 d(ahead.x, -ahead.z);
+            if (glm::length(d) < 1e-4f) {
+                continue;
+            }
+            d = glm::normalize(d);
+            const Vec2 side(-d.y, d.x);
+            canvas.Segment(tip, tip - d * arrow + side * arrow * 0.6f, laneWidth, colour);
+            canvas.Segment(tip, tip - d * arrow - side * arrow * 0.6f, laneWidth, colour);
         }
     }
     std::vector<int> degree(map->Roads.Junctions.size(), 0);
@@ -240,19 +235,17 @@ int main(int argc, char** argv) {
         canvas.Disc(p, 2.0f * static_cast<float>(digitScale), colour);
     }
     // Intersection ids, by the middle of their connectors' starts.
-    if (lanes.Network) {
-        for (const auto& road : lanes.Network->Roads) {
-            if (road.IntersectionID < 0 || road.Lanes.empty()) {
-                continue;
-            }
-            engine::Vec3 middle(0.0f);
-            for (const auto& lane : road.Lanes) {
-                middle += lane.Points[0] / static_cast<float>(road.Lanes.size());
-            }
-            const Vec2 p = canvas.ToPixel(middle.x, middle.z);
-            canvas.Number(p + Vec2(3.0f * static_cast<float>(digitScale), 2.0f),
-                          road.IntersectionID, Color::FromHex(0xA00000), digitScale);
+    for (const auto& road : lanes.Roads) {
+        if (road.IntersectionID < 0 || road.Lanes.empty()) {
+            continue;
         }
+        engine::Vec3 middle(0.0f);
+        for (const auto& lane : road.Lanes) {
+            middle += lane.Points[0] / static_cast<float>(road.Lanes.size());
+        }
+        const Vec2 p = canvas.ToPixel(middle.x, middle.z);
+        canvas.Number(p + Vec2(3.0f * static_cast<float>(digitScale), 2.0f), road.IntersectionID,
+                      Color::FromHex(0xA00000), digitScale);
     }
     for (const openmoto::MapSpawn& s : map->Spawns) {
         const Vec2 p = canvas.ToPixel(s.Position.x, s.Position.z);

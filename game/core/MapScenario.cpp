@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/core/GameLayers.h"
+#include "game/core/MapContent.h"
 #include "game/core/MapInit.h"
 #include "game/core/MapScenes.h"
 #include "game/scenario/ScenarioJson.h"
@@ -29,6 +30,11 @@ std::string PlaceBike(engine::Scene& scene, float x, float z, float yaw) {
         return "no bike to place";
     }
     engine::Vec3 at(x, 0.0f, z);
+    // The ground's shapes near a place are made as the camera nears it: far from where the
+    // bike was there would be nothing yet to stand on.
+    if (auto* content = scene.FindFirstActive<MapContent>()) {
+        content->ShowAround(at);
+    }
     if (auto* physics = scene.GetService<engine::physics::PhysicsWorld>()) {
         const auto hit =
             physics->Raycast(engine::Vec3(x, 500.0f, z), engine::Vec3(0, -1, 0), 1000.0f);

@@ -15,7 +15,6 @@
 #include "game/core/MapInit.h"
 #include "game/maps/MapFile.h"
 #include "game/traffic/LaneNetworkCheck.h"
-#include "game/traffic/LaneNetworkJson.h"
 #include "game/traffic/LaneNetworkScene.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/BikeModel.h"
@@ -69,20 +68,13 @@ void SetUpSky(engine::Scene& scene, Node& root) {
 /// still rides, only without traffic.
 std::shared_ptr<MapTrafficData> LoadLanes(const std::string& name, const MapData& data,
                                           Node& root) {
-    if (data.Lanes.empty()) {
+    if (data.Lanes.Roads.empty()) {
         engine::log::Warning("Map {} has no lane network; it is ridden without traffic", name);
-        return nullptr;
-    }
-    lane_json::ReadResult read = lane_json::Read(data.Lanes);
-    if (!read.Network) {
-        engine::log::Warning("Map {}: its lane network cannot be read ({}); no traffic", name,
-                             read.Error);
         return nullptr;
     }
     engine::Scene& scene = root.GetScene();
     Node* lanesNode = scene.CreateNode("Lanes", &root);
-    auto traffic =
-        std::make_shared<MapTrafficData>(InstantiateLaneNetwork(*read.Network, *lanesNode));
+    auto traffic = std::make_shared<MapTrafficData>(InstantiateLaneNetwork(data.Lanes, *lanesNode));
     const std::vector<LaneFault> faults = CheckLaneNetwork(*traffic);
     if (!faults.empty()) {
         engine::log::Warning(

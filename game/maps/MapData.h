@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/Types.h"
+#include "game/traffic/LaneNetworkDescription.h"
 #include "game/traffic/RoadGraph.h"
 
 #include <cstdint>
@@ -86,8 +87,8 @@ struct MapData {
     std::vector<MapWater> Water;
     /// The first is the free-ride start.
     std::vector<MapSpawn> Spawns;
-    /// The lane network as its own JSON text; empty until lanes are built from the streets.
-    std::string Lanes;
+    /// The lanes traffic drives, laid from the streets; no roads until they are built.
+    LaneNetworkDescription Lanes;
 
     float Size() const { return Roads.MapSize; }
     /// Junctions where three or more streets meet.

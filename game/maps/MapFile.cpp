@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace openmoto {
@@ -88,6 +87,15 @@ public:
     bool AtEnd() const { return mPos == mBytes.size(); }
     size_t Position() const { return mPos; }
     void Skip(size_t n) { mPos += n; }
+    /// The next `n` bytes as they are; empty (and not Ok) when fewer remain.
+    std::span<const uint8_t> Take(size_t n) {
+        if (!Need(n)) {
+            return {};
+        }
+        const std::span<const uint8_t> out = mBytes.subspan(mPos, n);
+        mPos += n;
+        return out;
+    }
     void Fail() { mOk = false; }
 
     uint8_t U8() {
@@ -191,19 +199,25 @@ bool ReadTerrain(Reader& in, MapTerrain& terrain) {
         return false;
     }
     const size_t n = static_cast<size_t>(terrain.Samples) * static_cast<size_t>(terrain.Samples);
+    // The bulk of the file: read straight from the bytes once they are known to be there.
+    const std::span<const uint8_t> bytes = in.Take(3 * n);
+    if (!in.Ok()) {
+        return false;
+    }
     terrain.Heights.resize(n);
-    for (float& h : terrain.Heights) {
-        h = static_cast<float>(in.I16()) / 100.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const auto u = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        terrain.Heights[i] = static_cast<float>(static_cast<int16_t>(u)) / 100.0f;
     }
     terrain.Kinds.resize(n);
-    for (GroundKind& kind : terrain.Kinds) {
-        const uint8_t k = in.U8();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t k = bytes[2 * n + i];
         if (k >= static_cast<uint8_t>(GroundKind::Count)) {
-            in.Fail();
+            return false;
         }
-        kind = static_cast<GroundKind>(k);
+        terrain.Kinds[i] = static_cast<GroundKind>(k);
     }
-    return in.Ok();
+    return true;
 }
 
 bool ReadRoads(Reader& in, RoadGraph& roads) {
@@ -223,6 +237,88 @@ bool ReadRoads(Reader& in, RoadGraph& roads) {
         s.LaneWidth = in.F32();
         s.Kind = in.Str();
         s.CentreLine = in.Line();
+    }
+    return in.Ok();
+}
+
+// Sizes of the smallest record of each kind, so that a damaged count is caught before it
+// allocates: a road (name, intersection, lane count), a lane, a joint.
+constexpr size_t kRoadBytes = 12;
+constexpr size_t kLaneBytes = 4 * 12 + 1 + 6 * 16 + 4 + 1 + 4;
+constexpr size_t kJointBytes = 8;
+constexpr uint8_t kWaitForClearIntersection = 1;
+constexpr uint8_t kDontWaitForThisLane = 2;
+
+void WriteLanes(Writer& s, const LaneNetworkDescription& network) {
+    s.F32(network.MapSize);
+    s.U32(static_cast<uint32_t>(network.Roads.size()));
+    for (const auto& road : network.Roads) {
+        s.Str(road.Name);
+        s.I32(road.IntersectionID);
+        s.U32(static_cast<uint32_t>(road.Lanes.size()));
+        for (const auto& lane : road.Lanes) {
+            for (const engine::Vec3& p : lane.Points) {
+                s.V3(p);
+            }
+            s.U8(static_cast<uint8_t>(lane.ControlPointCount));
+            for (const engine::Quat& q : lane.CachedDir) {
+                s.F32(q.x);
+                s.F32(q.y);
+                s.F32(q.z);
+                s.F32(q.w);
+            }
+            s.F32(lane.CachedLength);
+            s.U8(static_cast<uint8_t>(
+                (lane.WaitForClearIntersection ? kWaitForClearIntersection : 0) |
+                (lane.DontWaitForThisLane ? kDontWaitForThisLane : 0)));
+            s.U32(static_cast<uint32_t>(lane.JointLanes.size()));
+            for (const JointLaneData& joint : lane.JointLanes) {
+                s.I32(joint.RoadID);
+                s.I32(joint.LaneID);
+            }
+        }
+    }
+}
+
+// Joints are read as stored: one naming a lane that is not there is the lane check's to
+// find, which costs the map its traffic rather than the whole map.
+bool ReadLanes(Reader& in, LaneNetworkDescription& network) {
+    network.MapSize = in.F32();
+    network.Roads.resize(in.Count(kRoadBytes));
+    for (auto& road : network.Roads) {
+        road.Name = in.Str();
+        road.IntersectionID = in.I32();
+        road.Lanes.resize(in.Count(kLaneBytes));
+        for (auto& lane : road.Lanes) {
+            for (engine::Vec3& p : lane.Points) {
+                p = in.V3();
+            }
+            const uint8_t controls = in.U8();
+            for (engine::Quat& q : lane.CachedDir) {
+                const float x = in.F32();
+                const float y = in.F32();
+                const float z = in.F32();
+                q = engine::MakeQuat(x, y, z, in.F32());
+            }
+            lane.CachedLength = in.F32();
+            const uint8_t flags = in.U8();
+            if (controls > 2 || flags > (kWaitForClearIntersection | kDontWaitForThisLane) ||
+                road.IntersectionID < -1) {
+                in.Fail();
+            }
+            lane.ControlPointCount = controls;
+            lane.WaitForClearIntersection = (flags & kWaitForClearIntersection) != 0;
+            lane.DontWaitForThisLane = (flags & kDontWaitForThisLane) != 0;
+            const uint32_t joints = in.Count(kJointBytes);
+            lane.JointLanes.reserve(joints);
+            for (uint32_t j = 0; j < joints; ++j) {
+                const int32_t roadId = in.I32();
+                lane.JointLanes.emplace_back(roadId, in.I32());
+            }
+            if (!in.Ok()) {
+                return false;
+            }
+        }
     }
     return in.Ok();
 }
@@ -286,7 +382,7 @@ bool ReadSection(uint32_t tag, Reader& in, MapData& map) {
             s.Yaw = in.F32();
         }
     } else if (tag == kLanes) {
-        map.Lanes = in.Str();
+        return ReadLanes(in, map.Lanes);
     }
     // Sections of later minor additions are skipped: the version says what must be there.
     return in.Ok();
@@ -457,7 +553,7 @@ std::vector<uint8_t> MapFile::Encode(const MapData& map) {
     }
     {
         Writer s;
-        s.Str(map.Lanes);
+        WriteLanes(s, map.Lanes);
         WriteSection(payload, kLanes, s, sections);
     }
 
@@ -542,8 +638,17 @@ std::optional<MapData> MapFile::Load(const std::filesystem::path& path) {
         engine::log::Error("Map file {} cannot be opened; the map is left out", path.string());
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    // In one read: byte by byte through a stream iterator, a city's file takes a good part
+    // of a second under the sanitizers.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()))) {
+        engine::log::Error("Map file {} cannot be read; the map is left out", path.string());
+        return std::nullopt;
+    }
     std::string error;
     std::optional<MapData> map = Decode(bytes, &error);
     if (!map) {

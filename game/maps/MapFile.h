@@ -15,7 +15,7 @@ namespace openmoto {
 /// checksum over everything after the header so that a damaged file is told from a good one.
 class MapFile {
 public:
-    static constexpr uint32_t kVersion = 2;
+    static constexpr uint32_t kVersion = 3;
     /// "OMMAP", then bytes that a text-mode transfer or a truncation to 7 bits would change.
     static constexpr uint8_t kMagic[8] = {'O', 'M', 'M', 'A', 'P', 0x0D, 0x0A, 0x1A};
 

@@ -22,6 +22,8 @@ using engine::render::Vertex;
 
 constexpr float kKerbHeight = 0.14f;
 constexpr float kMarkingLift = 0.02f;
+// A road going on through a junction lies this far above the junction's own surface.
+constexpr float kThroughLift = 0.01f;
 constexpr float kDeckDepth = 1.3f;
 constexpr float kElevatedClearance = 2.5f;
 
@@ -555,17 +557,30 @@ private:
             return;
         }
         // A street running off the map's edge reaches a little beyond it, so the seam to
-        // its continuation on the far side is covered from both sides.
+        // its continuation on the far side is covered from both sides: across its whole
+        // width, which for a street meeting the edge aslant takes more than half a metre.
         std::vector<Vec3> course = st.CentreLine;
+        auto beyondEdge = [&](const Vec3& end, const Vec3& inside) {
+            Vec3 d = end - inside;
+            d.y = 0.0f;
+            const float len = glm::length(d);
+            if (len < 1e-6f) {
+                return end;
+            }
+            d /= len;
+            const bool onX =
+                std::abs(std::abs(end.x) - mSize * 0.5f) < std::abs(std::abs(end.z) - mSize * 0.5f);
+            const float across = std::max(std::abs(onX ? d.x : d.z), 0.2f);
+            const float along = std::sqrt(std::max(0.0f, 1.0f - across * across));
+            const float reach =
+                0.5f + (StreetHalfWidth(st) + StreetPavementWidth(st)) * along / across;
+            return end + (end - inside) * (reach / len);
+        };
         if (mMap.Roads.Junctions[static_cast<size_t>(st.From)].OnEdge) {
-            course.insert(
-                course.begin(),
-                course[0] + (course[0] - course[1]) * (0.5f / glm::length(course[0] - course[1])));
+            course.insert(course.begin(), beyondEdge(course[0], course[1]));
         }
         if (mMap.Roads.Junctions[static_cast<size_t>(st.To)].OnEdge) {
-            const Vec3 a = course[course.size() - 2];
-            const Vec3 b = course.back();
-            course.push_back(b + (b - a) * (0.5f / glm::length(b - a)));
+            course.push_back(beyondEdge(course.back(), course[course.size() - 2]));
         }
         const Path path(course);
         const float s0 = mCutFrom[static_cast<size_t>(index)];
@@ -686,6 +701,52 @@ private:
         return false;
     }
 
+    /// How much a street's line matters where streets meet: the one that goes on through.
+    static constexpr int kHighwayRank = 3;
+    static int Rank(const RoadGraph::Street& st) {
+        return st.Kind == "highway"  ? kHighwayRank
+               : st.Kind == "avenue" ? 2
+               : st.Kind == "ramp"   ? 0
+                                     : 1;
+    }
+
+    /// The fan is flat between its centre and the streets' ends, so where a street that
+    /// falls away steeply (a ramp down from a raised road) leaves at a shallow angle, it
+    /// would tilt the road going on through with it. That road keeps its own surface across
+    /// the junction, a hair above the fan: a wheel riding it never notices the junction.
+    void ThroughRoad(const std::vector<End>& ends) {
+        const RoadGraph& g = mMap.Roads;
+        int top = -1;
+        std::vector<const End*> through;
+        for (const End& e : ends) {
+            const int rank = Rank(g.Streets[static_cast<size_t>(e.Street)]);
+            if (rank > top) {
+                top = rank;
+                through.clear();
+            }
+            if (rank == top) {
+                through.push_back(&e);
+            }
+        }
+        // Only a raised road: elsewhere the streets that cross it climb and fall with the
+        // fan, and its band's edges would be steps across their lanes.
+        if (top < kHighwayRank || through.size() != 2 ||
+            glm::dot(EndDirection(*through[0]), EndDirection(*through[1])) >
+                std::cos(glm::radians(120.0f))) {
+            return;
+        }
+        for (const End* e : through) {
+            const RoadGraph::Street& st = g.Streets[static_cast<size_t>(e->Street)];
+            const Path path(st.CentreLine);
+            const float cut = e->AtFrom ? mCutFrom[static_cast<size_t>(e->Street)]
+                                        : mCutTo[static_cast<size_t>(e->Street)];
+            const float s0 = e->AtFrom ? 0.0f : path.Length() - cut;
+            const float hw = StreetHalfWidth(st);
+            AddBand(path, s0, s0 + cut, {-hw, hw, kThroughLift, kThroughLift, 0, 0.2f},
+                    MapSurface::Asphalt, MapDetail::Always, Color::White());
+        }
+    }
+
     void JunctionMeshes(int index) {
         const RoadGraph& g = mMap.Roads;
         const RoadGraph::Junction& junction = g.Junctions[static_cast<size_t>(index)];
@@ -694,38 +755,92 @@ private:
             !Wants(junction.Position.x, junction.Position.z, MapDetail::Always)) {
             return;
         }
+        // One surface fanned from the centre, where every street's centre line starts, out
+        // to where each street's band begins. Between two neighbouring streets its edge runs
+        // straight across the corner, except where their own edges bulge out past that line
+        // (a curving street, a shallow fork): there it follows them, so that nothing a
+        // street's width covers is missing from the junction.
         struct Corner {
             float Angle;
-            Vec3 Centre, Right;
-            float Hw, Pw;
+            std::vector<Vec3> Right, Left;  ///< edges from the centre out, looking outward
+            Vec3 OutRight;                  ///< sideways where the street leaves, as its band
+            float Pw;
         };
         std::vector<Corner> corners;
         for (const End& e : ends) {
             const RoadGraph::Street& st = g.Streets[static_cast<size_t>(e.Street)];
             const Path path(st.CentreLine);
+            const float length = path.Length();
             const float cut = e.AtFrom ? mCutFrom[static_cast<size_t>(e.Street)]
-                                       : path.Length() - mCutTo[static_cast<size_t>(e.Street)];
-            const Vec3 p = path.At(cut).first;
+                                       : mCutTo[static_cast<size_t>(e.Street)];
+            // The band's own stations and sideways vectors, so that the edges meet it exactly.
+            std::vector<float> stations =
+                e.AtFrom ? path.Stations(0.0f, cut) : path.Stations(length - cut, length);
+            if (!e.AtFrom) {
+                std::reverse(stations.begin(), stations.end());
+            }
+            const float hw = StreetHalfWidth(st);
             const Vec3 d = EndDirection(e);
-            // Sideways seen from the junction looking out along the street.
-            const Vec3 right(d.z, 0.0f, -d.x);
-            corners.push_back(
-                {std::atan2(d.z, d.x), p, right, StreetHalfWidth(st), StreetPavementWidth(st)});
+            Corner c{std::atan2(d.z, d.x), {}, {}, Vec3(0.0f), StreetPavementWidth(st)};
+            for (float at : stations) {
+                const auto [p, r] = path.At(at);
+                const Vec3 outward = e.AtFrom ? r : -r;
+                c.Right.push_back(p + outward * hw);
+                c.Left.push_back(p - outward * hw);
+                c.OutRight = outward;
+            }
+            corners.push_back(std::move(c));
         }
         std::sort(corners.begin(), corners.end(),
                   [](const Corner& a, const Corner& b) { return a.Angle < b.Angle; });
         const Vec3 centre = junction.Position;
+        auto side = [](const Vec3& a, const Vec3& b, const Vec3& q) {
+            return (b.x - a.x) * (q.z - a.z) - (b.z - a.z) * (q.x - a.x);
+        };
+        // The angle grows from +X toward +Z, so going round by angle each street is met at
+        // its right edge (looking out along it) first and its left edge second.
+        std::vector<Vec3> ring;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const Corner& a = corners[k];
+            const Corner& b = corners[(k + 1) % corners.size()];
+            ring.push_back(a.Right.back());
+            ring.push_back(a.Left.back());
+            const Vec3& pa = a.Left.back();
+            const Vec3& pb = b.Right.back();
+            const float inside = side(pa, pb, centre);
+            const Vec2 chord(pb.x - pa.x, pb.z - pa.z);
+            const float chordLength = glm::length(chord);
+            // Counter-clockwise from the ring so far, short of where the next street leaves:
+            // the ring stays in order round the centre, so the fan never folds over itself.
+            auto turn = [&](const Vec3& q) {
+                const float t = std::atan2(q.z - centre.z, q.x - centre.x);
+                const float r = std::atan2(ring.back().z - centre.z, ring.back().x - centre.x);
+                return std::fmod(t - r + 2.0f * glm::two_pi<float>(), glm::two_pi<float>());
+            };
+            auto bulges = [&](const Vec3& q) {
+                if (chordLength < 1e-3f) {
+                    return false;
+                }
+                const float s = side(pa, pb, q);
+                const float along = glm::dot(Vec2(q.x - pa.x, q.z - pa.z), chord) / chordLength;
+                return s * inside < 0.0f && std::abs(s) / chordLength > 0.02f && along > 0.0f &&
+                       along < chordLength && turn(q) > 1e-4f && turn(q) < turn(pb) - 1e-4f;
+            };
+            for (size_t i = a.Left.size() - 1; i-- > 0;) {
+                if (bulges(a.Left[i])) {
+                    ring.push_back(a.Left[i]);
+                }
+            }
+            for (size_t i = 1; i + 1 < b.Right.size(); ++i) {
+                if (bulges(b.Right[i])) {
+                    ring.push_back(b.Right[i]);
+                }
+            }
+        }
         Batch& asphalt = At(centre.x, centre.z, MapSurface::Asphalt, MapDetail::Always);
         const Vec3 up(0, 1, 0);
         auto uvOf = [](const Vec3& p) { return Vec2(p.x, p.z) * 0.2f; };
         const uint32_t hub = asphalt.Add(centre, up, uvOf(centre), Color::White());
-        // The angle grows from +X toward +Z, so going round by angle each street end is met
-        // at its right edge (looking out along it) first and its left edge second.
-        std::vector<Vec3> ring;
-        for (const Corner& c : corners) {
-            ring.push_back(c.Centre + c.Right * c.Hw);
-            ring.push_back(c.Centre - c.Right * c.Hw);
-        }
         std::vector<uint32_t> ids;
         for (const Vec3& p : ring) {
             ids.push_back(asphalt.Add(p, up, uvOf(p), Color::White()));
@@ -733,6 +848,7 @@ private:
         for (size_t k = 0; k < ids.size(); ++k) {
             asphalt.TriFacing(hub, ids[k], ids[(k + 1) % ids.size()], up);
         }
+        ThroughRoad(ends);
         const Color concrete = Rgb(0xB8B5AE);
         for (size_t k = 0; k < corners.size(); ++k) {
             const Corner& a = corners[k];
@@ -741,10 +857,10 @@ private:
                 continue;
             }
             const Vec3 lift(0, kKerbHeight, 0);
-            const Vec3 pa = a.Centre - a.Right * a.Hw;
-            const Vec3 qa = a.Centre - a.Right * (a.Hw + a.Pw);
-            const Vec3 pb = b.Centre + b.Right * b.Hw;
-            const Vec3 qb = b.Centre + b.Right * (b.Hw + b.Pw);
+            const Vec3 pa = a.Left.back();
+            const Vec3 qa = pa - a.OutRight * a.Pw;
+            const Vec3 pb = b.Right.back();
+            const Vec3 qb = pb + b.OutRight * b.Pw;
             const Vec2 z2(0.0f);
             At(centre.x, centre.z, MapSurface::Pavement, MapDetail::Always)
                 .Quad({pa + lift, qa + lift, qb + lift, pb + lift},

@@ -61,10 +61,7 @@ add_test(NAME scenario.map_roads_ride1
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
     --openmoto $<TARGET_FILE:openmoto>
     --script ${CMAKE_CURRENT_LIST_DIR}/map_roads_ride1.txt)
-# Disabled until the highway's junction with its eastbound off-ramp at x = 1103 holds a bike:
-# the ride drops through its surface there onto the ground under the deck (about 8 m down).
-set_tests_properties(scenario.map_roads_ride1 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200
-  DISABLED TRUE)
+set_tests_properties(scenario.map_roads_ride1 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
 
 # The loop ride holds with other frame lengths too: the bike's per-frame pass and the bot run
 # at another rate than the 0.02 s physics step.

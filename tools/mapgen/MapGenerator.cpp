@@ -3,7 +3,6 @@
 #include "engine/log/Log.h"
 #include "game/maps/MapMesher.h"
 #include "game/traffic/LaneNetworkBuilder.h"
-#include "game/traffic/LaneNetworkJson.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -372,18 +371,21 @@ Plan HillyCity(float size) {
     for (float ax : {-843.0f, 843.0f}) {
         const float hz = highwayZ(ax);
         const Vec2 north(0.0f, 1.0f);
-        // Eastbound traffic keeps to the south side (its right).
+        const Vec2 east(1.0f, 0.0f);
+        // Eastbound traffic keeps to the south side (its right). The ramps meet the avenue
+        // square on, as a crossing: run in along it, a ramp would lie over the avenue's
+        // lanes while it climbs away from them.
         const Vec2 offE = highwayPoint(ax - 260.0f);
         const Vec2 onE = highwayPoint(ax + 260.0f);
         plan.Roads.push_back(ramp(offE, glm::normalize(highwayDir(ax - 260.0f) - north * 0.45f),
-                                  {ax, hz - 170.0f}, -north));
-        plan.Roads.push_back(ramp({ax, hz - 170.0f}, north, onE,
+                                  {ax, hz - 170.0f}, east));
+        plan.Roads.push_back(ramp({ax, hz - 170.0f}, east, onE,
                                   glm::normalize(highwayDir(ax + 260.0f) + north * 0.45f)));
         const Vec2 offW = highwayPoint(ax + 260.0f);
         const Vec2 onW = highwayPoint(ax - 260.0f);
         plan.Roads.push_back(ramp(offW, glm::normalize(-highwayDir(ax + 260.0f) + north * 0.45f),
-                                  {ax, hz + 170.0f}, north));
-        plan.Roads.push_back(ramp({ax, hz + 170.0f}, -north, onW,
+                                  {ax, hz + 170.0f}, -east));
+        plan.Roads.push_back(ramp({ax, hz + 170.0f}, -east, onW,
                                   glm::normalize(-highwayDir(ax - 260.0f) - north * 0.45f)));
     }
     // Winding roads over the hills, from one avenue to the next.
@@ -783,7 +785,12 @@ private:
     /// The height a road's own course would take at each point, before its ends are fitted
     /// to their junctions.
     std::vector<float> Profile(const StreetPiece& piece, const PlanRoad& road) const {
-        const auto& pts = piece.Points;
+        // The averages reach past the piece's ends onto the road beyond, so that two pieces
+        // meeting at a junction agree on its height; cut off at the ends, each would average
+        // only its own side, and a raised deck could differ by metres on either side of a
+        // ramp's junction.
+        const int pad = road.Elevated ? 12 + 3 * 8 : 4;
+        const std::vector<Vec2> pts = WithRoadBeyond(piece, road, pad);
         std::vector<float> ground(pts.size());
         for (size_t i = 0; i < pts.size(); ++i) {
             ground[i] = BaseAt(pts[i].x, pts[i].y);
@@ -823,7 +830,63 @@ private:
                 h = std::move(smooth);
             }
         }
-        return h;
+        return {h.begin() + pad, h.end() - pad};
+    }
+
+    /// The piece's points with `pad` of its road's points before and after it: round a closed
+    /// road, across the map's edge for a road that runs from edge to edge, else the road's
+    /// end point repeated.
+    std::vector<Vec2> WithRoadBeyond(const StreetPiece& piece, const PlanRoad& road,
+                                     int pad) const {
+        const auto& r = road.Points;
+        const auto n = static_cast<int>(r.size());
+        const Vec2 span = r.back() - r.front();
+        const bool acrossEdge = !road.Closed && (std::abs(std::abs(span.x) - 2.0f * mHalf) < 0.5f ||
+                                                 std::abs(std::abs(span.y) - 2.0f * mHalf) < 0.5f);
+        auto at = [&](int i) {
+            if (road.Closed) {
+                return r[static_cast<size_t>(((i % n) + n) % n)];
+            }
+            if (acrossEdge && i < 0) {
+                return r[static_cast<size_t>(std::max(0, i + n - 1))] - span;
+            }
+            if (acrossEdge && i >= n) {
+                return r[static_cast<size_t>(std::min(n - 1, i - n + 1))] + span;
+            }
+            return r[static_cast<size_t>(std::clamp(i, 0, n - 1))];
+        };
+        auto nearest = [&](Vec2 p) {
+            int best = 0;
+            for (int i = 1; i < n; ++i) {
+                if (glm::length(r[static_cast<size_t>(i)] - p) <
+                    glm::length(r[static_cast<size_t>(best)] - p)) {
+                    best = i;
+                }
+            }
+            return best;
+        };
+        const Vec2 first = piece.Points.front();
+        const Vec2 last = piece.Points.back();
+        // The road's points strictly outside the piece: the nearest may lie on either side.
+        int before = nearest(first);
+        const Vec2 ahead = at(before + 1) - at(before - 1);
+        if (glm::dot(at(before) - first, ahead) >= 0.0f) {
+            --before;
+        }
+        int after = nearest(last);
+        const Vec2 onward = at(after + 1) - at(after - 1);
+        if (glm::dot(at(after) - last, onward) <= 0.0f) {
+            ++after;
+        }
+        std::vector<Vec2> out;
+        for (int k = pad - 1; k >= 0; --k) {
+            out.push_back(at(before - k));
+        }
+        out.insert(out.end(), piece.Points.begin(), piece.Points.end());
+        for (int k = 0; k < pad; ++k) {
+            out.push_back(at(after + k));
+        }
+        return out;
     }
 
     void Heights() {
@@ -1359,7 +1422,7 @@ MapData Generate(const MapDescription& description) {
                                                      : HillyCity(description.Size);
     MapData map = Builder(description, std::move(plan)).Run();
     // Traffic's lanes come from the same street plan as the road meshes, so they always agree.
-    map.Lanes = lane_json::Write(BuildLaneNetwork(map.Roads));
+    map.Lanes = BuildLaneNetwork(map.Roads);
     return map;
 }
 

@@ -10,8 +10,10 @@
 #include "engine/log/Log.h"
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
+#include "game/maps/MapRoadProbe.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -66,6 +68,34 @@ int main(int argc, char** argv) {
             map.Barriers.size(), meshes.CountTriangles(openmoto::MapDetail::Near),
             meshes.CountTriangles(openmoto::MapDetail::Far), seconds,
             static_cast<uintmax_t>(std::filesystem::file_size(out)));
+        // Where a wheel following the lanes would find no road, gathered into places.
+        const std::vector<openmoto::RoadGap> gaps = openmoto::FindRoadGaps(map, tiles);
+        struct Place {
+            openmoto::RoadGap First;
+            int Count[3] = {};
+        };
+        std::vector<Place> places;
+        for (const openmoto::RoadGap& gap : gaps) {
+            auto near = std::find_if(places.begin(), places.end(), [&](const Place& p) {
+                return glm::length(p.First.Where - gap.Where) < 20.0f;
+            });
+            if (near == places.end()) {
+                places.push_back({gap});
+                near = places.end() - 1;
+            }
+            ++near->Count[static_cast<int>(gap.Kind)];
+        }
+        for (const Place& p : places) {
+            std::printf("  %d holes, %d drops, %d steps, the first: %s (%s)\n", p.Count[0],
+                        p.Count[1], p.Count[2], p.First.Describe().c_str(),
+                        map.Lanes.Roads[static_cast<size_t>(p.First.RoadID)].Name.c_str());
+        }
+        if (!gaps.empty()) {
+            std::printf(
+                "%s: %zu probes on the lanes where a wheel would not find the road, in "
+                "%zu places\n",
+                out.string().c_str(), gaps.size(), places.size());
+        }
     }
     return status;
 }

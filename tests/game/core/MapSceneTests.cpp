@@ -14,7 +14,6 @@
 #include "game/maps/MapFile.h"
 #include "game/platform/OpenUrl.h"
 #include "game/traffic/LaneNetworkCheck.h"
-#include "game/traffic/LaneNetworkJson.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -148,11 +147,9 @@ protected:
             MapFile::Load(std::filesystem::path(OPENMOTO_CONTENT_DIR) / "maps" / "map0.omap");
         EXPECT_TRUE(map.has_value());
         if (map) {
-            auto read = lane_json::Read(map->Lanes);
-            EXPECT_TRUE(read.Network.has_value());
-            if (read.Network) {
-                read.Network->Roads.front().Lanes.front().JointLanes = {JointLaneData(99999, 0)};
-                map->Lanes = lane_json::Write(*read.Network);
+            EXPECT_FALSE(map->Lanes.Roads.empty());
+            if (!map->Lanes.Roads.empty()) {
+                map->Lanes.Roads.front().Lanes.front().JointLanes = {JointLaneData(99999, 0)};
             }
             EXPECT_TRUE(MapFile::Save(dir / "maps" / "map0.omap", *map));
         }

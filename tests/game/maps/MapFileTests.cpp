@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,20 @@ MapData SmallMap() {
     map.Barriers.push_back({MapBarrier::Type::Railing, {Vec3(0.0f), Vec3(4.0f, 0.0f, 0.0f)}});
     map.Water.push_back({Vec3(0.0f, -5.0f, 40.0f), Vec3(100.0f, 10.0f, 20.0f), 15.0f});
     map.Spawns.push_back({Vec3(-30.0f, 1.4f, 0.0f), 90.0f});
-    map.Lanes = "{\"lanes\":[]}";
+    map.Lanes.MapSize = 100.0f;
+    LaneNetworkDescription::LaneDesc lane;
+    lane.Points = {Vec3(-50.0f, 1.0f, 1.0f), Vec3(-30.0f, 1.2f, 1.0f), Vec3(0.0f),
+                   Vec3(0.0f, 2.0f, 1.0f)};
+    lane.ControlPointCount = 1;
+    lane.CachedDir[2] = engine::MakeQuat(0.0f, 0.7071068f, 0.0f, 0.7071068f);
+    lane.CachedLength = 50.5f;
+    lane.DontWaitForThisLane = true;
+    lane.JointLanes = {JointLaneData(1, 0), JointLaneData(0, 0)};
+    map.Lanes.Roads.push_back({"Street 0 forward", -1, {lane}});
+    lane.JointLanes.clear();
+    lane.WaitForClearIntersection = true;
+    lane.DontWaitForThisLane = false;
+    map.Lanes.Roads.push_back({"Junction 0", 0, {lane}});
     return map;
 }
 
@@ -80,7 +94,24 @@ TEST(MapFile, KeepsEverythingThroughEncodeAndDecode) {
     EXPECT_EQ(back->Barriers[0].Kind, MapBarrier::Type::Railing);
     EXPECT_FLOAT_EQ(back->Water[0].Yaw, 15.0f);
     EXPECT_EQ(back->Spawns[0].Position, map.Spawns[0].Position);
-    EXPECT_EQ(back->Lanes, map.Lanes);
+    ASSERT_EQ(back->Lanes.Roads.size(), 2u);
+    EXPECT_FLOAT_EQ(back->Lanes.MapSize, 100.0f);
+    for (size_t r = 0; r < 2; ++r) {
+        const auto& road = back->Lanes.Roads[r];
+        const auto& original = map.Lanes.Roads[r];
+        EXPECT_EQ(road.Name, original.Name);
+        EXPECT_EQ(road.IntersectionID, original.IntersectionID);
+        ASSERT_EQ(road.Lanes.size(), 1u);
+        const auto& lane = road.Lanes[0];
+        const auto& was = original.Lanes[0];
+        EXPECT_EQ(lane.Points, was.Points);
+        EXPECT_EQ(lane.ControlPointCount, was.ControlPointCount);
+        EXPECT_EQ(lane.CachedDir, was.CachedDir);
+        EXPECT_FLOAT_EQ(lane.CachedLength, was.CachedLength);
+        EXPECT_EQ(lane.WaitForClearIntersection, was.WaitForClearIntersection);
+        EXPECT_EQ(lane.DontWaitForThisLane, was.DontWaitForThisLane);
+        EXPECT_EQ(lane.JointLanes, was.JointLanes);
+    }
     // The same map always makes the same bytes.
     EXPECT_EQ(MapFile::Encode(*back), bytes);
 }
@@ -118,10 +149,10 @@ TEST(MapFile, RefusesBadBytesWithAReason) {
         {"a newer version",
          [&] {
              auto b = good;
-             b[8] = 3;
+             b[8] = 4;
              return b;
          },
-         "format version 3"},
+         "format version 4"},
         // Version 1 files held no lane network; the game would ride them without traffic.
         {"an older version",
          [&] {
@@ -130,6 +161,14 @@ TEST(MapFile, RefusesBadBytesWithAReason) {
              return b;
          },
          "format version 1"},
+        // Version 2 files held the lanes as JSON text.
+        {"the version before",
+         [&] {
+             auto b = good;
+             b[8] = 2;
+             return b;
+         },
+         "format version 2"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -155,6 +194,13 @@ TEST(MapFile, RefusesInconsistentMaps) {
          "centre line"},
         {"no spawn", [](MapData& m) { m.Spawns.clear(); }, "spawn"},
         {"terrain smaller than the map", [](MapData& m) { m.Terrain.Cell = 20.0f; }, "terrain"},
+        {"a lane curve of three control points",
+         [](MapData& m) { m.Lanes.Roads[0].Lanes[0].ControlPointCount = 3; }, "cannot be read"},
+        {"a lane length that is not a number",
+         [](MapData& m) { m.Lanes.Roads[1].Lanes[0].CachedLength = std::nanf(""); },
+         "cannot be read"},
+        {"an intersection id below -1", [](MapData& m) { m.Lanes.Roads[1].IntersectionID = -2; },
+         "cannot be read"},
     };
     for (const Case& c : cases) {
         MapData map = SmallMap();

@@ -4,10 +4,11 @@
 #include "engine/core/Scene.h"
 #include "game/maps/MapFile.h"
 #include "game/maps/MapMesher.h"
+#include "game/maps/MapRoadProbe.h"
 #include "game/traffic/LaneNetworkCheck.h"
-#include "game/traffic/LaneNetworkJson.h"
 #include "game/traffic/LaneNetworkScene.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
@@ -154,9 +155,8 @@ TEST_P(EachMap, TheFreeRideStartsOnARoadFacingAlongIt) {
 // curve, marked as a start with an end point.
 TEST_P(EachMap, ItsLaneNetworkIsSound) {
     const MapData& map = Generated(GetParam());
-    const lane_json::ReadResult read = lane_json::Read(map.Lanes);
-    ASSERT_TRUE(read.Network) << read.Error;
-    const LaneNetworkDescription& network = *read.Network;
+    const LaneNetworkDescription& network = map.Lanes;
+    ASSERT_FALSE(network.Roads.empty());
     EXPECT_FLOAT_EQ(network.MapSize, map.Size());
     auto describe = [](const std::vector<LaneFault>& faults) {
         std::string text;
@@ -191,15 +191,28 @@ TEST_P(EachMap, ItsLaneNetworkIsSound) {
     EXPECT_GT(lanes, map.Roads.Streets.size() * 2);
 }
 
+// Wherever a lane runs, and three quarters of a metre to either side of it, there is road
+// under a wheel near the lane's height: through every junction at every angle, round curves,
+// on the ramps and across the map's edge. (The generator's tool also lists drops and steps.)
+TEST_P(EachMap, ItsLanesHaveRoadUnderThemEverywhere) {
+    const MapData& map = Generated(GetParam());
+    const int tiles = std::max(1, static_cast<int>(std::lround(map.Size() / 250.0f)));
+    std::vector<RoadGap> holes = FindRoadGaps(map, tiles);
+    std::erase_if(holes, [](const RoadGap& gap) { return gap.Kind != GapKind::Hole; });
+    std::string text;
+    for (size_t i = 0; i < std::min<size_t>(holes.size(), 12); ++i) {
+        text += holes[i].Describe() + "\n";
+    }
+    EXPECT_TRUE(holes.empty()) << holes.size() << " probes over holes, the first:\n" << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, EachMap, testing::Values("map0", "map1"));
 
 // A mission closes intersection 38 of the city, so it must be one of the centre's crossings
 // (inside the avenues round the middle, |x| and |z| under 843 m), whatever else changes.
 TEST(MapGenerator, TheCitysIntersection38IsInTheCentre) {
-    const auto read = lane_json::Read(Generated("map1").Lanes);
-    ASSERT_TRUE(read.Network) << read.Error;
     int found = 0;
-    for (const auto& road : read.Network->Roads) {
+    for (const auto& road : Generated("map1").Lanes.Roads) {
         if (road.IntersectionID != 38) {
             continue;
         }
