@@ -28,6 +28,7 @@
 #include "game/vehicles/VehicleManager.h"
 
 #include <string>
+#include <utility>
 
 namespace openmoto {
 namespace {
@@ -360,14 +361,21 @@ engine::Routine GameManager::SetMap(int MapID) {
     while (!IsMapsReady) {
         co_await engine::NextFrame{};
     }
-    for (const engine::Ref<engine::Node>& map : MapObjects) {
-        if (engine::Node* node = map.Get()) {
+    for (size_t i = 0; i < MapObjects.size(); ++i) {
+        // The map staying on screen is not switched off and on again: waking a whole map's
+        // colliders again costs a third of a second, behind a loading screen that hides
+        // either way.
+        if (engine::Node* node = MapObjects[i].Get();
+            node != nullptr && std::cmp_not_equal(i, MapID)) {
             node->SetActive(false);
         }
     }
     co_await engine::NextFrame{};
-    if (MapID >= 0 && static_cast<size_t>(MapID) < MapObjects.size() && MapObjects[MapID]) {
-        MapObjects[static_cast<size_t>(MapID)]->SetActive(true);
+    engine::Node* shown = MapID >= 0 && static_cast<size_t>(MapID) < MapObjects.size()
+                              ? MapObjects[static_cast<size_t>(MapID)].Get()
+                              : nullptr;
+    if (shown != nullptr) {
+        shown->SetActive(true);
     } else {
         engine::log::Warning("Map {} has no root object; no map is shown", MapID);
     }
