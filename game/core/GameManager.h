@@ -110,6 +110,9 @@ public:
 
     // Moves between menus and levels.
 
+    /// The game's maps; map ids outside 0..kMapCount-1 start no level.
+    static constexpr int kMapCount = 2;
+
     /// Loads the map scenes in the background while the menus show.
     engine::Routine LoadMaps();
     /// Shows map `MapID` and hides the others, once the maps are ready.
@@ -143,6 +146,8 @@ public:
     /// The wrap at the map's edge: moves the active vehicle by `MovementAmount` (metres)
     /// without disturbing its motion, and the camera with it.
     void SeamlessTeleport(const engine::Vec3& MovementAmount);
+    /// The level-entry routine has started and not yet finished.
+    bool IsEnteringLevel() const;
 
     void Awake() override;
     void Start() override;
@@ -161,8 +166,35 @@ private:
     /// False (logged when the list is too short) when there are no mode objects to switch.
     bool CanSwitchUIMode() const;
 
+    /// Places the active vehicle at the level's spawn point; false while that point does
+    /// not exist yet (its map scene is still loading).
+    bool PlaceActiveVehicleAtSpawn();
+    /// The wrap size of the map now shown, handed to every roster bike.
+    void ApplyMapSize(int mapId);
+    /// Stops a level entry and map switch still running from an earlier start.
+    void StopLevelRoutines();
+
     /// What a nudge's "no" restores; set by the nudge that paused the game.
     bool mPausedBeforeNudge = false;
+    /// The spawn point the level started with: a free ride's map, or a mission.
+    struct LevelSpawn {
+        bool IsMission = false;
+        int MapId = 0;
+        int ModeId = 0;
+        int MissionId = 0;
+    };
+    LevelSpawn mSpawn;
+    /// The spawn could not be reached at the level start; level entry places the vehicle.
+    bool mSpawnPending = false;
+    /// Each roster bike's pose in its container as built, index = vehicle id: the bike rides
+    /// away from its container, and a spawn puts it back into this pose.
+    struct RestPose {
+        engine::Vec3 Position{0.0f};
+        engine::Quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::vector<RestPose> mRestPoses;
+    engine::RoutineHandle mLevelEntry;
+    engine::RoutineHandle mMapSwitch;
 };
 
 }  // namespace openmoto

@@ -118,8 +118,6 @@ struct ScenarioRunner::State {
     std::map<int64_t, engine::Vec2> fingers;
     std::vector<engine::Ref<ButtonHandler>> heldButtons;
     bool screenshotPending = false;
-    bool ingameOverridden = false;
-    std::function<bool()> originalIngameQuery;
     std::vector<std::string> callbacks;
     std::map<std::string, Watch, std::less<>> watches;
 
@@ -160,11 +158,7 @@ ScenarioRunner::ScenarioRunner(ScenarioHost host, std::vector<ScenarioCommand> c
     }
 }
 
-ScenarioRunner::~ScenarioRunner() {
-    if (mState->ingameOverridden && ScreenManager::Instance != nullptr) {
-        ScreenManager::Instance->MissionHooks.IsIngame = mState->originalIngameQuery;
-    }
-}
+ScenarioRunner::~ScenarioRunner() = default;
 
 const std::string& ScenarioRunner::CheckError() const {
     return mState->checkError;
@@ -310,28 +304,6 @@ std::string ScenarioRunner::State::Compile(const ScenarioCommand& command, Step&
                                             static_cast<float>(numbers.at(2)));
             step.run = [this, acceleration]() -> std::string {
                 host.Injector->SetAcceleration(acceleration);
-                return {};
-            };
-            return {};
-        }
-        case Kind::Ingame: {
-            const std::string mode = words.at(0);
-            step.run = [this, mode]() -> std::string {
-                ScreenManager* screens = ScreenManager::Instance;
-                if (screens == nullptr) {
-                    return "ingame: there is no ScreenManager in this scene";
-                }
-                if (!ingameOverridden) {
-                    originalIngameQuery = screens->MissionHooks.IsIngame;
-                }
-                if (mode == "auto") {
-                    screens->MissionHooks.IsIngame = originalIngameQuery;
-                    ingameOverridden = false;
-                    return {};
-                }
-                ingameOverridden = true;
-                const bool ingame = mode == "on";
-                screens->MissionHooks.IsIngame = [ingame] { return ingame; };
                 return {};
             };
             return {};

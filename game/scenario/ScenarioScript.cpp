@@ -52,7 +52,6 @@ constexpr ScenarioCommandUsage kCommands[] = {
      "button <index> <button> down|up"},
     {"touch", "touch down|move <finger> <x> <y> | touch up <finger>"},
     {"tilt", "tilt <x> <y> <z>"},
-    {"ingame", "ingame on|off|auto"},
     {"set", "set <Record>.<Field> <value>"},
     {"call", "call <Class>.<Operation> [arguments...]"},
     {"watch", "watch <InputManager accessor>"},
@@ -205,14 +204,6 @@ std::string Interpret(const std::vector<std::string>& w, const ScenarioRegistry&
         }
         command.kind = Kind::Tilt;
         command.numbers = {a, b, c};
-        return {};
-    }
-    if (name == "ingame") {
-        if (n != 2 || (w[1] != "on" && w[1] != "off" && w[1] != "auto")) {
-            return Usage(name);
-        }
-        command.kind = Kind::Ingame;
-        command.words = {w[1]};
         return {};
     }
     if (name == "set") {

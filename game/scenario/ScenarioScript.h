@@ -29,7 +29,6 @@ struct ScenarioCommand {
         TouchMove,             ///< touch move <finger> <x> <y>
         TouchUp,               ///< touch up <finger>
         Tilt,                  ///< tilt <x> <y> <z>
-        Ingame,                ///< ingame on|off|auto
         Set,                   ///< set <Record>.<Field> <value>
         Call,                  ///< call <Class>.<Operation> [arguments...]
         Watch,                 ///< watch <InputManager accessor>

@@ -4,7 +4,11 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
+#include "game/input/AccelerometerManager.h"
+#include "game/input/InputManager.h"
+#include "game/persistence/SaveDataManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/RefuelingButton.h"
@@ -12,6 +16,7 @@
 #include "game/vehicles/VehicleManager.h"
 
 #include <array>
+#include <string>
 
 namespace openmoto {
 
@@ -90,6 +95,19 @@ void SetScreen(ScreenType screen) {
     }
 }
 
+void SetCameraMode(CameraManager::CameraMode mode) {
+    if (CameraManager* camera = CameraManager::Instance) {
+        camera->SetCameraMode(mode);
+    }
+}
+
+/// The device's tilt now becomes level.
+void CalibrateTilt() {
+    if (AccelerometerManager* tilt = AccelerometerManager::Instance) {
+        tilt->SetCalibrationAngle();
+    }
+}
+
 void ShowPopup(const std::string& title, const std::string& body) {
     if (MessagePopupManager* popups = MessagePopupManager::Instance) {
         popups->ShowMessage(title, body);
@@ -116,10 +134,88 @@ bool ButtonHandler::RunAction() {
             if (game != nullptr) {
                 game->CleanupLevel();
             }
+            SetCameraMode(CameraManager::CameraMode::Menu);
             SetScreen(ScreenType::Menu);
             if (engine::Node* panel = apkManager.Get()) {
                 panel->SetActive(true);
             }
+            return true;
+        case ButtonType::NextCameraAngle:
+            PlayButtonSound(SoundList::RightMove);
+            if (CameraManager* camera = CameraManager::Instance) {
+                camera->NextCameraAngle();
+            }
+            return true;
+        case ButtonType::PauseGame:
+            PlayButtonSound(SoundList::CancelSelect);
+            SetScreen(ScreenType::Pause);
+            if (game != nullptr) {
+                game->SetPausedState(true);
+            }
+            return true;
+        case ButtonType::UnPauseGame:
+            PlayButtonSound(SoundList::ConfirmSelect);
+            SetScreen(ScreenType::Ingame);
+            CalibrateTilt();
+            if (game != nullptr) {
+                game->SetPausedState(false);
+            }
+            return true;
+        case ButtonType::SelectJoystickControls:
+        case ButtonType::SelectTiltControls: {
+            const ControlMethods method = ButtonActionType == ButtonType::SelectTiltControls
+                                              ? ControlMethods::Tilt
+                                              : ControlMethods::Joystick;
+            PlayButtonSound(method == ControlMethods::Tilt ? SoundList::HighSelect
+                                                           : SoundList::LowSelect);
+            if (game != nullptr) {
+                game->SetControlMethod(method);
+            }
+            if (SaveDataManager* save = SaveDataManager::Instance) {
+                save->PlayerAnalytics.HasSelectedControls = true;
+                save->PlayerSettings.ControlMethod = method;
+                save->SaveData();
+            }
+            SetScreen(ScreenType::Ingame);
+            CalibrateTilt();
+            if (game != nullptr) {
+                game->SetPausedState(false);
+            }
+            return true;
+        }
+        case ButtonType::ChangeControls:
+            if (InputManager* input = InputManager::Instance;
+                input != nullptr && input->IsControllerActive()) {
+                PlayButtonSound(SoundList::ErrorSelect);
+                JarLoader::DisplayToastMessage(
+                    "You can only change controls while playing in touch mode!");
+                const auto& main = input->MainController();
+                if (main && main->RefName.find("keyboard") != std::string::npos) {
+                    input->ShowKeyboardControlHelpPopup();
+                }
+                return true;
+            }
+            PlayButtonSound(SoundList::Select);
+            SetScreen(ScreenType::ControlSelect);
+            return true;
+        case ButtonType::StartGameMap1:
+        case ButtonType::StartGameMap2:
+            PlayButtonSound(SoundList::Select);
+            if (game != nullptr) {
+                game->StartLevel(ButtonActionType == ButtonType::StartGameMap1 ? 0 : 1);
+            }
+            return true;
+        case ButtonType::GoLevelSelect:
+            // The publisher's reward box and interstitials are not shown: no adverts.
+            PlayButtonSound(SoundList::Select);
+            SetScreen(ScreenType::LevelSelect);
+            if (engine::Node* panel = apkManager.Get()) {
+                panel->SetActive(false);
+            }
+            return true;
+        case ButtonType::BackLevelSelect:
+            PlayButtonSound(SoundList::CancelSelect);
+            SetScreen(ScreenType::LevelSelect);
             return true;
         case ButtonType::PopupMessageYesButton:
             PlayButtonSound(SoundList::ConfirmSelect);
@@ -201,7 +297,7 @@ bool ButtonHandler::RunAction() {
             engine::log::Warning("Unknown button action!");
             return false;
         default:
-            // The rest arrive with level flow, vehicles, missions and bike select.
+            // The rest arrive with the missions and bike select.
             engine::log::Warning("Button action {} is not available in this build",
                                  ButtonTypeName(ButtonActionType));
             return false;

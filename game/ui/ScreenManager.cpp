@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/log/Log.h"
 #include "game/core/GameManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ModeStorage.h"
@@ -164,7 +165,8 @@ bool ScreenManager::IsScreenActive(ScreenType screen) const {
 }
 
 bool ScreenManager::IsIngame() const {
-    return MissionHooks.IsIngame ? MissionHooks.IsIngame() : false;
+    const MissionManager* missions = MissionManager::Instance;
+    return missions != nullptr && (missions->IsActiveFreeplay || missions->IsActiveInMission);
 }
 
 void ScreenManager::AddScreenToActiveOrBringToFront(ScreenType screen) {

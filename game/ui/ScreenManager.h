@@ -67,9 +67,6 @@ public:
     /// Stand-ins for the mission run's queries until it exists; an empty one answers false
     /// or 0.
     struct MissionRunHooks {
-        /// A free ride or a mission is running (MissionManager.IsActiveFreeplay or
-        /// IsActiveInMission).
-        std::function<bool()> IsIngame;
         /// How often the active mission has failed (MissionManager.GetTotalFails).
         std::function<int()> GetTotalFails;
         /// MissionManager.PendingNotifyNewMissions: read, and clear.

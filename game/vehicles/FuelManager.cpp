@@ -6,6 +6,7 @@
 #include "engine/ui/Widget.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
 
@@ -28,7 +29,9 @@ bool IsIngameScreenShowing() {
 }  // namespace
 
 float FuelManager::GetMaxFuel() const {
-    const bool freeplay = IsActiveFreeplay ? IsActiveFreeplay() : true;
+    // Without a mission manager there is no mission: the tank is a free ride's.
+    const MissionManager* missions = MissionManager::Instance;
+    const bool freeplay = missions == nullptr || missions->IsActiveFreeplay;
     return freeplay ? MaxFuelFreeplay : MaxFuelMissions;
 }
 

@@ -3,8 +3,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
-#include <functional>
-
 namespace engine::ui {
 class Widget;
 }
@@ -28,10 +26,6 @@ public:
     engine::Ref<engine::ui::Widget> FuelbarForeground;
     /// Miles of fuel left.
     float RemainingFuel = 0.0f;
-
-    /// MissionManager.IsActiveFreeplay until the mission run can answer; empty means a free
-    /// ride.
-    std::function<bool()> IsActiveFreeplay;
 
     float GetMaxFuel() const;
     void SetFuel(float Value);

@@ -9,8 +9,10 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/ui/Label.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/ui/IngameLabelManager.h"
 #include "game/ui/IngameMessageManager.h"
@@ -121,10 +123,6 @@ std::string VehicleManager::ModeName(int modeId) const {
     return Hooks.ModeName ? Hooks.ModeName(modeId) : fmt::format("模式 {}", modeId + 1);
 }
 
-bool VehicleManager::IsActiveFreeplay() const {
-    return Hooks.IsActiveFreeplay ? Hooks.IsActiveFreeplay() : StandIns.IsActiveFreeplay;
-}
-
 bool VehicleManager::CanUseVehicle(int VehicleId) const {
     if (!IsValidId(VehicleId)) {
         return false;
@@ -202,11 +200,8 @@ void VehicleManager::OnVehicleChanged(int NewVehicleId) {
         }
         newContainer->SetActive(true);
     }
-    engine::Node* follow = next.Camera3rdPersonTransform.Get();
-    if (Hooks.SetCameraFollowTarget) {
-        Hooks.SetCameraFollowTarget(follow);
-    } else {
-        StandIns.CameraFollowTarget = follow;
+    if (CameraManager* camera = CameraManager::Instance) {
+        camera->ActiveFollowTarget = next.Camera3rdPersonTransform;
     }
     if (Hooks.SetTrafficActiveVehicle) {
         Hooks.SetTrafficActiveVehicle(newContainer);
@@ -330,23 +325,19 @@ void VehicleManager::FlipVehicle() {
         }
         return;
     }
-    // A bike is not righted: the level starts again.
-    const bool freeplay = IsActiveFreeplay();
+    // A bike is not righted: the level starts again. Without a mission manager there can
+    // be no mission, so the ride is a free one.
+    const MissionManager* missions = MissionManager::Instance;
+    const bool freeplay = missions == nullptr || missions->IsActiveFreeplay;
     GameManager* game = GameManager::Instance;
-    if (game != nullptr) {
-        game->CleanupLevel();
+    if (game == nullptr) {
+        return;
     }
+    game->CleanupLevel();
     if (freeplay) {
-        const int map = game != nullptr ? game->ActiveMapID : 0;
-        if (Hooks.StartFreeRide) {
-            Hooks.StartFreeRide(map);
-        } else {
-            StandIns.FreeRidesStarted.push_back(map);
-        }
-    } else if (Hooks.RestartMission) {
-        Hooks.RestartMission();
+        game->StartLevel(game->ActiveMapID);
     } else {
-        ++StandIns.MissionRestarts;
+        game->StartLevel(missions->ActiveModeId(), missions->ActiveMissionId());
     }
 }
 

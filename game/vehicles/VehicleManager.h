@@ -32,8 +32,8 @@ public:
     /// Frames summed before the distance is counted and unlocks are looked for.
     static constexpr int kFramesPerFlush = 10;
 
-    /// Where the roster reaches the mission progress, the camera, traffic and the level flow
-    /// until those answer for themselves. An empty hook falls back to StandIns.
+    /// Where the roster reaches the mission progress, traffic and the cars until those answer
+    /// for themselves. An empty hook falls back to StandIns.
     struct RosterHooks {
         /// MissionManager.GetObtainedStarCount: stars of one mode, or of all for -1.
         std::function<int(int modeId)> ObtainedStars;
@@ -42,16 +42,8 @@ public:
         /// The MissionName of a mission and the ModeName of a mode.
         std::function<std::string(int modeId, int missionId)> MissionName;
         std::function<std::string(int modeId)> ModeName;
-        /// MissionManager.IsActiveFreeplay.
-        std::function<bool()> IsActiveFreeplay;
-        /// CameraManager.ActiveFollowTarget = target.
-        std::function<void(engine::Node* target)> SetCameraFollowTarget;
         /// TrafficLaneManager.CachedActiveVehicle = vehicle.
         std::function<void(engine::Node* vehicle)> SetTrafficActiveVehicle;
-        /// GameManager.StartLevel(mapId) and StartLevel with the mission manager's current
-        /// mode and mission.
-        std::function<void(int mapId)> StartFreeRide;
-        std::function<void()> RestartMission;
         /// A car's VehicleHandler.FlipVehicle and the repair of its damage.
         std::function<void(VehicleData& car)> FlipCar;
         std::function<void(VehicleData& car)> RepairCar;
@@ -67,12 +59,7 @@ public:
         };
         /// Missions passed once each.
         std::vector<Pass> Passes;
-        bool IsActiveFreeplay = true;
-        engine::Ref<engine::Node> CameraFollowTarget;
         engine::Ref<engine::Node> TrafficActiveVehicle;
-        /// Map ids of the free rides started, and the missions restarted.
-        std::vector<int> FreeRidesStarted;
-        int MissionRestarts = 0;
     };
 
     // Scene data.
@@ -154,7 +141,6 @@ private:
     int TotalPasses(int modeId, int missionId) const;
     std::string MissionName(int modeId, int missionId) const;
     std::string ModeName(int modeId) const;
-    bool IsActiveFreeplay() const;
     bool IsValidId(int id) const;
     void AnnounceUnlock(int vehicleId);
 };

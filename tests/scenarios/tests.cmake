@@ -15,6 +15,8 @@ set(OPENMOTO_SCENARIOS
   input_controllers
   input_sdl_pads
   keyboard_shortcuts
+  level_controls
+  level_free_ride
   map_ride
   missions_progress
   map_roads_wrap1

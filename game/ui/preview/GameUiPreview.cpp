@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/missions/MissionManager.h"
 #include "game/ui/GameUi.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/ui/MessagePopupManager.h"
@@ -82,7 +83,9 @@ int Run(const Options& options) {
     cameraNode->AddComponent<engine::render::Camera>();
     openmoto::GameUi ui = openmoto::BuildGameUi(*scene.CreateNode("Game"));
     // The toast only runs during a level; the preview pretends to be in one.
-    ui.Screen->MissionHooks.IsIngame = [] { return true; };
+    openmoto::MissionManager missions;
+    missions.IsActiveFreeplay = true;
+    openmoto::MissionManager::Instance = &missions;
     ui.Screen->SetScreen(*screen, true);
     if (options.popup) {
         if (options.question) {
@@ -114,6 +117,8 @@ int Run(const Options& options) {
         window->Present();
     }
     window->GetEvents().RemoveListener(toolkit);
+    scene.Quit();
+    openmoto::MissionManager::Instance = nullptr;
     return 0;
 }
 

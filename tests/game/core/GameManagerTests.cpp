@@ -7,6 +7,7 @@
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
@@ -38,9 +39,7 @@ protected:
         ASSERT_EQ(screens->GetTopmostScreen(), Screen::Menu);
     }
 
-    void SetIngame(bool ingame) {
-        screens->MissionHooks.IsIngame = [ingame] { return ingame; };
-    }
+    void SetIngame(bool ingame) { MissionManager::Instance->IsActiveFreeplay = ingame; }
 
     /// What the save slot holds, read back by a fresh manager.
     AnalyticsStore StoredAnalytics() {

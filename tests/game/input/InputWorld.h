@@ -9,6 +9,7 @@
 #include "engine/ui/Label.h"
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/platform/PlatformBridge.h"
 #include "game/ui/MessagePopupManager.h"
@@ -46,9 +47,8 @@ private:
 
 /// A headless game scene with what the input manager talks to: the engine's input service
 /// (fed by an injector through a platform event hub), a popup with plain labels, a screen
-/// stack whose in-game answer the test sets, a game manager that is never woken (its
-/// fields are all the input code reads) and the platform bridge writing toasts into
-/// `toasts`.
+/// stack whose in-game answer the test sets through `missions`, a game manager that is never woken
+/// (its fields are all the input code reads) and the platform bridge writing toasts into `toasts`.
 class InputWorld : public ::testing::Test {
 protected:
     InputWorld() {
@@ -58,6 +58,7 @@ protected:
         events.AddListener(input);
 
         GameManager::Instance = &game;
+        MissionManager::Instance = &missions;
 
         // Built inactive so that the managers wake with their references in place.
         engine::Node* screensNode = scene.CreateNode("Screens");
@@ -68,7 +69,6 @@ protected:
             root->SetActive(false);
             screens->ScreenObj.emplace_back(root);
         }
-        screens->MissionHooks.IsIngame = [this] { return ingame; };
         screensNode->SetActive(true);
 
         engine::Node* popupNode = scene.CreateNode("Popup");
@@ -94,6 +94,9 @@ protected:
         scene.Quit();
         if (GameManager::Instance == &game) {
             GameManager::Instance = nullptr;
+        }
+        if (MissionManager::Instance == &missions) {
+            MissionManager::Instance = nullptr;
         }
     }
 
@@ -137,7 +140,8 @@ protected:
     engine::Node* managers = nullptr;
     InputManager* manager = nullptr;
     std::vector<std::string> toasts;
-    bool ingame = false;
+    /// A free ride is being played while its flag is set.
+    MissionManager missions;
 };
 
 }  // namespace openmoto::testing

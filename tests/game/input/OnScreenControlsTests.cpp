@@ -257,7 +257,7 @@ protected:
     TiltTest() {
         tilt = managers->AddComponent<AccelerometerManager>();
         game.SelectedControlMethod = ControlMethods::Tilt;
-        ingame = true;
+        missions.IsActiveFreeplay = true;
     }
 
     AccelerometerManager* tilt = nullptr;
@@ -282,7 +282,7 @@ TEST_P(TiltConditionTest, SteersOnlyWithTiltInGameWithoutAController) {
         ASSERT_TRUE(manager->IsControllerActive());
     }
     game.SelectedControlMethod = c.method;
-    ingame = c.ingame;
+    missions.IsActiveFreeplay = c.ingame;
     manager->SetAxis("Horizontal_TouchInput", 0.42f);
     inject.SetAcceleration(engine::Vec3(0.6f, 0.0f, -0.8f));
     Frames(3);
@@ -325,7 +325,7 @@ TEST_F(TiltTest, FaceDownReadingIsPushedOutOfRange) {
 }
 
 TEST_F(TiltTest, CalibratedPoseReadsStraightDown) {
-    ingame = false;  // nothing else reads the sensor meanwhile
+    missions.IsActiveFreeplay = false;  // nothing else reads the sensor meanwhile
     inject.SetAcceleration(engine::Vec3(0.6f, 0.0f, -0.8f));
     Frame();
     tilt->SetCalibrationAngle();

@@ -60,7 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"touch move 2 110 200", Kind::TouchMove, {}, {2, 110, 200}},
         LineCase{"touch up 2", Kind::TouchUp, {}, {2}},
         LineCase{"tilt 0.5 0 -1", Kind::Tilt, {}, {0.5, 0, -1}},
-        LineCase{"ingame auto", Kind::Ingame, {"auto"}, {}},
         LineCase{"set PlayerAnalytics.TotalIngamePlayTime 479.5",
                  Kind::Set,
                  {"PlayerAnalytics.TotalIngamePlayTime", "479.5"},
@@ -106,7 +105,8 @@ TEST(ScenarioScript, FirstBadLineStopsEverything) {
         {"screenshot", "line 1: usage: screenshot"},
         {"controller connect usb \"Pad\"", "line 1: usage: controller"},
         {"tilt 1 2", "line 1: usage: tilt"},
-        {"ingame maybe", "line 1: usage: ingame"},
+        // Levels are entered for real now; the old stand-in is gone.
+        {"ingame on", "line 1: unknown command 'ingame'"},
         {"set TotalPlayTime 3", "line 1: usage: set"},
         {"call Pause", "line 1: usage: call"},
         {"watch", "line 1: usage: watch"},

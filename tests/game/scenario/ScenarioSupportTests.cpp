@@ -18,8 +18,8 @@ TEST(ScenarioSupport, EverySubsystemsDumpSectionComesInTheDumpsOrder) {
         keys.push_back(section.Key);
     }
     const std::vector<std::string> expected = {
-        "screens", "popup",  "toast",    "game",    "input", "save",  "stored", "missions",
-        "sound",   "mixers", "platform", "vehicle", "map",   "rider", "camera", "roster"};
+        "screens", "level",  "popup",    "toast",   "game", "input", "save",   "stored", "missions",
+        "sound",   "mixers", "platform", "vehicle", "map",  "rider", "camera", "roster"};
     EXPECT_EQ(keys, expected);
 }
 

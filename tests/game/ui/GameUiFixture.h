@@ -14,6 +14,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widget.h"
 #include "game/audio/SoundManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/platform/JarLoader.h"
 #include "game/ui/GameUi.h"
@@ -38,6 +39,7 @@ protected:
 
     GameUiTest() {
         SaveDataManager::Instance = &save;
+        MissionManager::Instance = &missions;
         bridge = scene.CreateNode("PlatformBridgeLink")->AddComponent<JarLoaderSceneLink>();
         events.AddListener(toolkit);
         toolkit.SetScreenSize(1280, 720);
@@ -61,7 +63,10 @@ protected:
         messages = ui.Messages;
         labels = ui.Labels;
     }
-    ~GameUiTest() override { SaveDataManager::Instance = nullptr; }
+    ~GameUiTest() override {
+        SaveDataManager::Instance = nullptr;
+        MissionManager::Instance = nullptr;
+    }
 
     void Step(double seconds = 1.0 / 60.0) {
         clock.Advance(seconds);
@@ -121,6 +126,8 @@ protected:
     engine::audio::AudioSystem audio{scene, engine::audio::CreateNullAudioDevice()};
     engine::platform::MemoryPreferenceStore store;
     SaveDataManager save{store};
+    /// Its level flags say whether a level is being played.
+    MissionManager missions;
     SoundManager* sounds = nullptr;
     engine::Node* game = nullptr;
     GameUi ui;

@@ -254,10 +254,20 @@ TEST_F(ScreenManagerTest, ARequestMadeWhileArrivingWaitsItsTurn) {
     EXPECT_EQ(FramesUntilTopmost(ScreenType::Menu), 5);
 }
 
-TEST_F(ScreenManagerTest, IsIngameFollowsTheMissionRun) {
-    EXPECT_FALSE(screens->IsIngame());
-    screens->MissionHooks.IsIngame = [] { return true; };
-    EXPECT_TRUE(screens->IsIngame());
+TEST_F(ScreenManagerTest, IsIngameWhileAFreeRideOrAMissionRuns) {
+    struct Case {
+        bool freeRide;
+        bool inMission;
+        bool ingame;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true},
+                         Case{false, true, true}, Case{true, true, true}}) {
+        missions.IsActiveFreeplay = c.freeRide;
+        missions.IsActiveInMission = c.inMission;
+        EXPECT_EQ(screens->IsIngame(), c.ingame) << c.freeRide << " " << c.inMission;
+    }
+    MissionManager::Instance = nullptr;
+    EXPECT_FALSE(screens->IsIngame()) << "no mission manager, no level";
 }
 
 TEST_F(ScreenManagerTest, EveryScreenHasARootWithItsTitleAndStartsHidden) {

@@ -15,7 +15,7 @@ constexpr double kFrame = 0.125;
 class ToastTest : public GameUiTest {
 protected:
     ToastTest() {
-        screens->MissionHooks.IsIngame = [this] { return inLevel; };
+        missions.IsActiveFreeplay = true;
         Step(kFrame);
     }
     void Run(double seconds) { Steps(static_cast<int>(seconds / kFrame), kFrame); }
@@ -27,8 +27,6 @@ protected:
         }
         return texts;
     }
-
-    bool inLevel = true;
 };
 
 TEST_F(ToastTest, StartsInvisibleAndEmpty) {
@@ -121,12 +119,12 @@ TEST_F(ToastTest, StandsStillWhilePausedOrOutsideALevel) {
     EXPECT_FLOAT_EQ(messages->ActiveMessageDisplayTime, shownFor);
     scene.GetTime().SetTimeScale(1.0f);
 
-    inLevel = false;
+    missions.IsActiveFreeplay = false;
     Run(10.0);
     EXPECT_EQ(Text(), "first");
     EXPECT_FLOAT_EQ(messages->ActiveMessageDisplayTime, shownFor);
 
-    inLevel = true;
+    missions.IsActiveFreeplay = true;
     Run(1.5);
     EXPECT_EQ(Text(), "queued");
 }
@@ -142,9 +140,7 @@ TEST_F(ToastTest, AZeroFadeTimeNeverShowsButEndsOnTime) {
 
 class LabelTest : public GameUiTest {
 protected:
-    LabelTest() {
-        screens->MissionHooks.IsIngame = [] { return true; };
-    }
+    LabelTest() { missions.IsActiveFreeplay = true; }
 };
 
 using Speed = IngameLabelManager::VehicleSpeed;
@@ -204,7 +200,7 @@ TEST_F(LabelTest, TheSirenLabelChangesOnlyWhenAskedByDefault) {
 }
 
 TEST_F(LabelTest, LabelsStayAloneOutsideALevel) {
-    screens->MissionHooks.IsIngame = [] { return false; };
+    missions.IsActiveFreeplay = false;
     labels->ActiveVehicleSpeedQuery = [] {
         return std::optional<Speed>({30.0f, Unit::MilesPerHour});
     };

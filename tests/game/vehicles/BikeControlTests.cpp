@@ -2,6 +2,7 @@
 
 #include "engine/math/Quaternion.h"
 #include "game/core/GameManager.h"
+#include "game/vehicles/VehicleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,11 @@ TEST_F(BikeControlTest, TheGameManagerCarriesTheBikeAndCameraAcrossTheEdgeOnce) 
         cameraMoves.push_back(movement);
     };
     Build([](BikeControl& b) { b.MapSize = 100.0f; });
+    // The game manager moves the roster's active vehicle.
+    auto* roster = scene.CreateNode("Vehicles")->AddComponent<VehicleManager>();
+    VehicleData ridden;
+    ridden.BikeScript = control;
+    roster->Vehicles = {ridden};
     Run(0.5f);
     input.Acceleration = 1.0f;
     bike->SetPosition(Vec3(0.0f, bike->GetPosition().y, 45.0f));

@@ -14,10 +14,12 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Sprite.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameScenes.h"
 #include "game/input/InputManager.h"
+#include "game/missions/MissionManager.h"
 #include "game/persistence/SaveDataManager.h"
 #include "game/platform/OpenUrl.h"
 #include "game/ui/IngameMessageManager.h"
@@ -87,7 +89,6 @@ protected:
         fuel = FuelManager::Instance;
         screens = ScreenManager::Instance;
         ASSERT_TRUE(roster != nullptr && fuel != nullptr && screens != nullptr);
-        screens->MissionHooks.IsIngame = [this] { return ingame; };
     }
 
     /// Shows a vehicle and holds it at `mph`.
@@ -106,7 +107,7 @@ protected:
 
     /// Riding: the level runs and the in-game screen is on top.
     void Ride() {
-        ingame = true;
+        MissionManager::Instance->IsActiveFreeplay = true;
         screens->SetScreen(Screen::Ingame, true);
         roster->FramesSinceLastFlush = 0;
         roster->DriveDistanceSinceLastFlush = 0.0f;
@@ -127,7 +128,6 @@ protected:
     engine::platform::MemoryPreferenceStore preferences;
     UrlOpener links{UrlOpener::Mode::Record};
     GameContext context;
-    bool ingame = false;
     VehicleManager* roster = nullptr;
     FuelManager* fuel = nullptr;
     ScreenManager* screens = nullptr;
@@ -208,7 +208,8 @@ TEST_F(RosterRide, ChangingVehicleTakesTheOldOnesPlace) {
     EXPECT_FALSE(commuter.Container->IsActiveInHierarchy());
     EXPECT_TRUE(police.Container->IsActiveInHierarchy());
     EXPECT_EQ(police.Container->GetPosition(), engine::Vec3(40.0f, 2.0f, -8.0f));
-    EXPECT_EQ(roster->StandIns.CameraFollowTarget.Get(), police.Camera3rdPersonTransform.Get());
+    EXPECT_EQ(CameraManager::Instance->ActiveFollowTarget.Get(),
+              police.Camera3rdPersonTransform.Get());
     EXPECT_EQ(SaveDataManager::Instance->PlayerAnalytics.LastSelectedVehicleID, kPolice);
 
     // An unknown id: the distances are still saved, nothing else changes.
@@ -358,17 +359,29 @@ TEST_F(RosterRide, TheRefuelButtonMakesThePlayerWait) {
     EXPECT_EQ(screens->GetTopmostScreen(), Screen::Ingame);
 }
 
-TEST_F(RosterRide, FlippingABikeRestartsTheFreeRide) {
+TEST_F(RosterRide, FlippingABikeRestartsItsLevel) {
     Load();
     Show(kCommuter, 0.0f);
-    GameManager::Instance->ActiveMapID = 1;
-    GameManager::Instance->SetPausedState(true);
+    GameManager& game = *GameManager::Instance;
+    MissionManager& missions = *MissionManager::Instance;
+    game.ActiveMapID = 1;
+    missions.IsActiveFreeplay = true;
+    game.SetPausedState(true);
     roster->FlipVehicle();
-    EXPECT_FALSE(GameManager::Instance->IsPaused) << "the level was cleaned up";
-    EXPECT_EQ(roster->StandIns.FreeRidesStarted, std::vector<int>{1});
-    roster->StandIns.IsActiveFreeplay = false;
+    EXPECT_FALSE(game.IsPaused) << "the level was cleaned up";
+    EXPECT_TRUE(missions.IsActiveFreeplay) << "a free ride again";
+    EXPECT_EQ(game.ActiveMapID, 1);
+    EXPECT_TRUE(game.IsEnteringLevel());
+
+    missions.SetActiveMission(0, 1);
+    missions.IsActiveFreeplay = false;
+    const int attempts = missions.GetTotalAttempts();
     roster->FlipVehicle();
-    EXPECT_EQ(roster->StandIns.MissionRestarts, 1);
+    EXPECT_FALSE(missions.IsActiveFreeplay);
+    EXPECT_EQ(missions.ActiveModeId(), 0);
+    EXPECT_EQ(missions.ActiveMissionId(), 1);
+    EXPECT_EQ(missions.GetTotalAttempts(), attempts + 1) << "the mission was started again";
+    EXPECT_TRUE(game.IsEnteringLevel());
 }
 
 }  // namespace
