@@ -9,7 +9,6 @@
 #include "game/core/GameContext.h"
 #include "game/core/GameLayers.h"
 #include "game/core/GameManager.h"
-#include "game/core/LevelFlowButtons.h"
 #include "game/core/MapScenes.h"
 #include "game/core/MoreGamesPanel.h"
 #include "game/core/SaveDataManagerComponent.h"
@@ -55,7 +54,6 @@ engine::Routine BuildGameScene(engine::SceneBuild& build) {
 
     GameUi ui = BuildGameUi(root);
     BuildRosterScreens(ui, roster);
-    AddMissingLevelFlowButtons(ui);
     engine::Node* ingameScreen = ui.Screens[static_cast<size_t>(ScreenManager::ScreenType::Ingame)];
     IngameControls controls;
     if (ingameScreen != nullptr) {

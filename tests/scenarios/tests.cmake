@@ -26,6 +26,7 @@ set(OPENMOTO_SCENARIOS
   rider_wall_crash
   roster_fuel
   screen_queue
+  screens_free_ride
   script_errors
   sound_null_device
   start_scene
@@ -40,15 +41,6 @@ foreach(scenario IN LISTS OPENMOTO_SCENARIOS)
   set_tests_properties(scenario.${scenario} PROPERTIES LABELS scenario TIMEOUT 300
     SKIP_RETURN_CODE 77)
 endforeach()
-
-# The walk from the main menu to level select and back by taps; it needs the free-ride
-# button's action (GoLevelSelect), which comes with the level flow.
-add_test(NAME scenario.screens_free_ride
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
-    --openmoto $<TARGET_FILE:openmoto>
-    --script ${CMAKE_CURRENT_LIST_DIR}/screens_free_ride.txt)
-set_tests_properties(scenario.screens_free_ride PROPERTIES LABELS scenario TIMEOUT 300
-  DISABLED TRUE)
 
 # Five minutes of riding on a map: minutes of real time under the sanitizers, so these run in
 # the optimised build only (the sanitizer pass leaves "slow" out).
