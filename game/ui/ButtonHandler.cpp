@@ -114,6 +114,42 @@ void ShowPopup(const std::string& title, const std::string& body) {
     }
 }
 
+/// One press of the siren button: the next siren when the ridden vehicle has one, otherwise
+/// the siren off, a note that there is none, and the button parked on "off" so that the next
+/// vehicle with a siren starts its cycle cleanly.
+ButtonType AdvanceSiren(ButtonType current) {
+    using Siren = VehicleManager::SirenTypes;
+    VehicleManager* vehicles = VehicleManager::Instance;
+    const bool hasSiren = vehicles != nullptr && vehicles->HasActiveVehicleGotSiren();
+    if (!hasSiren) {
+        if (vehicles != nullptr) {
+            vehicles->ChangeSirenType(Siren::None);
+        }
+        ShowPopup("Bike does not have a siren attached!", "This bike does not have a siren!");
+        return ButtonType::ToggleSirenOff;
+    }
+    Siren siren = Siren::None;
+    ButtonType next = ButtonType::ToggleSirenStinger;
+    switch (current) {
+        case ButtonType::ToggleSirenStinger:
+            siren = Siren::Stinger;
+            next = ButtonType::ToggleSirenWail;
+            break;
+        case ButtonType::ToggleSirenWail:
+            siren = Siren::Wail;
+            next = ButtonType::ToggleSirenYelp;
+            break;
+        case ButtonType::ToggleSirenYelp:
+            siren = Siren::Yelp;
+            next = ButtonType::ToggleSirenOff;
+            break;
+        default:
+            break;
+    }
+    vehicles->ChangeSirenType(siren);
+    return next;
+}
+
 }  // namespace
 
 void ButtonHandler::CallEvent() {
@@ -287,6 +323,25 @@ bool ButtonHandler::RunAction() {
                 vehicles->FlipVehicle();
                 vehicles->RepairVehicle();
             }
+            return true;
+        case ButtonType::ToggleSirenStinger:
+        case ButtonType::ToggleSirenWail:
+        case ButtonType::ToggleSirenYelp:
+        case ButtonType::ToggleSirenOff:
+            ButtonActionType = AdvanceSiren(ButtonActionType);
+            return true;
+        case ButtonType::MissionSelectMode1:
+            PlayButtonSound(SoundList::ErrorSelect);
+            ShowPopup("Not yet available!",
+                      "Sorry but the Police Training Ground missions are not yet available! "
+                      "They'll be added in an upcoming future update!");
+            return true;
+        case ButtonType::MissionSelectMode2:
+            PlayButtonSound(SoundList::Select);
+            if (ScreenManager* screens = ScreenManager::Instance) {
+                screens->SetMissionMode(1);
+            }
+            SetScreen(ScreenType::MissionSelect);
             return true;
         case ButtonType::ResetVehiclePosition:
         case ButtonType::SelectBike1:

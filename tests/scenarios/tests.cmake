@@ -26,6 +26,7 @@ set(OPENMOTO_SCENARIOS
   rider_wall_crash
   roster_fuel
   screen_queue
+  siren_button
   screens_free_ride
   script_errors
   sound_null_device
