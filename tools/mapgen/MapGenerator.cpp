@@ -63,6 +63,9 @@ struct PlanRoad {
     bool JoinsAtEndsOnly = false;
     /// A railing along this side (+1 right, -1 left), for a promenade by the sea.
     int RailingSide = 0;
+    /// An opening in the railing between these x (metres): the way onto a quay.
+    float RailingGapFromX = 0.0f;
+    float RailingGapToX = 0.0f;
     /// Buildings and lights line it.
     bool Built = true;
 };
@@ -184,6 +187,10 @@ Plan CoastalTown(float size) {
     }
     seaside.LaneWidth = 3.5f;
     seaside.RailingSide = 1;  // going east the sea is on the right
+    // Open onto the harbour's quay, whose edge drops into the basin: the one place in town
+    // where a rider can go into the water.
+    seaside.RailingGapFromX = -40.0f;
+    seaside.RailingGapToX = 40.0f;
     plan.Roads.push_back(seaside);
     auto seasideZ = [=](float x) { return southCoast(x) + 45.0f + harbour(x); };
 
@@ -1293,14 +1300,23 @@ private:
                                                       : MapBarrier::Type::GuardRail)
                               : MapBarrier::Type::Railing;
                 const float lift = fast ? 0.0f : 0.14f;
+                const auto flush = [&] {
+                    if (b.Line.size() >= 2) {
+                        mMap.Barriers.push_back(b);
+                    }
+                    b.Line.clear();
+                };
                 // Clear of the junctions at both ends, so that ramps can merge.
                 Walk(st, fast ? 50.0f : 22.0f, 4.0f, [&](const Vec3& p, const Vec3& d) {
                     const Vec3 right(d.z, 0.0f, -d.x);
-                    b.Line.push_back(p + right * (side * offset) + Vec3(0, lift, 0));
+                    const Vec3 at = p + right * (side * offset) + Vec3(0, lift, 0);
+                    if (at.x > road.RailingGapFromX && at.x < road.RailingGapToX) {
+                        flush();
+                        return;
+                    }
+                    b.Line.push_back(at);
                 });
-                if (b.Line.size() >= 2) {
-                    mMap.Barriers.push_back(std::move(b));
-                }
+                flush();
             }
         }
     }
