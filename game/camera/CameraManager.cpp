@@ -15,6 +15,7 @@
 #include "game/core/GameContext.h"
 #include "game/ui/IngameMessageManager.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/VehicleManager.h"
 
 #include <cmath>
 
@@ -426,11 +427,17 @@ void CameraManager::UpdateIngameCam(engine::Node& camera, const engine::Node& ta
 }
 
 CameraManager::FirstPersonAnchors CameraManager::ActiveAnchors() const {
-    if (Hooks.ActiveVehicleAnchors) {
-        return Hooks.ActiveVehicleAnchors();
-    }
-    // Until the roster names the active vehicle, the scene's one bike is it.
     FirstPersonAnchors anchors;
+    if (VehicleManager* roster = VehicleManager::Instance) {
+        if (const VehicleData* vehicle = roster->GetActiveVehicle()) {
+            anchors.Bike = vehicle->Camera1stPersonTransform_Bike.Get();
+            anchors.Player = vehicle->Camera1stPersonTransform_Player.Get();
+            const BikeControl* bike = vehicle->BikeScript.Get();
+            anchors.CrashedBike = bike != nullptr && bike->Crashed();
+            return anchors;
+        }
+    }
+    // A scene without a roster (the test ground) rides its one bike.
     if (BikeControl* bike = GetScene().FindFirstActive<BikeControl>()) {
         anchors.Bike = FindDescendant(bike->GetNode(), kBikeAnchorName);
         anchors.Player = FindDescendant(bike->GetNode(), kPlayerAnchorName);

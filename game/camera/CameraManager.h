@@ -6,7 +6,6 @@
 #include "engine/math/Types.h"
 
 #include <array>
-#include <functional>
 #include <string_view>
 
 namespace engine {
@@ -51,13 +50,6 @@ public:
         engine::Node* Bike = nullptr;    ///< Camera1stPersonTransform_Bike
         engine::Node* Player = nullptr;  ///< Camera1stPersonTransform_Player
         bool CrashedBike = false;
-    };
-
-    /// Where the camera reaches the roster until it answers for itself.
-    struct CameraHooks {
-        /// The active vehicle's anchors (VehicleManager.GetActiveVehicle); empty: the scene's
-        /// first active bike, its anchors found by name in its subtree.
-        std::function<FirstPersonAnchors()> ActiveVehicleAnchors;
     };
 
     static CameraManager* Instance;
@@ -108,8 +100,6 @@ public:
     /// The water detector on MainCamera's node, found when the manager wakes unless set
     /// before; without one the camera is never under water.
     engine::Ref<WaterDetectionHandler> MainCameraWaterDetectionHandler;
-
-    CameraHooks Hooks;
 
     CameraMode CurrentCameraMode() const { return mCurrentCameraMode; }
 

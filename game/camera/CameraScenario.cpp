@@ -9,6 +9,8 @@
 #include "game/scenario/ScenarioJson.h"
 #include "game/scenario/ScenarioRegistry.h"
 
+#include <glm/geometric.hpp>
+
 #include <optional>
 #include <string_view>
 
@@ -58,6 +60,10 @@ Json DumpCamera(const CameraManager& manager) {
     out["cullingMask"] = camera != nullptr ? Json(camera->GetCullingMask()) : Json(nullptr);
     const engine::Node* target = manager.ActiveFollowTarget.Get();
     out["followTarget"] = target != nullptr ? Json(target->GetName()) : Json(nullptr);
+    out["targetDistance"] =
+        target != nullptr
+            ? Json(ScenarioTidy(glm::length(target->GetPosition() - node.GetPosition())))
+            : Json(nullptr);
     const engine::Time& time = manager.GetScene().GetTime();
     out["fixedDeltaTime"] = ScenarioTidy(time.GetFixedDeltaTime());
     out["baseFixedDeltaTime"] = ScenarioTidy(manager.BaseFixedDeltaTime);
