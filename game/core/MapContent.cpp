@@ -20,7 +20,9 @@
 
 #include <array>
 #include <chrono>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace openmoto {
@@ -66,12 +68,14 @@ Looks MakeLooks(bool painted) {
     const auto street = MapScenes::kStreetTag;
     const auto grass = MapScenes::kGrassTag;
     set(MapSurface::Grass, {Textured([] { return textures::Grass(); }), grass, false, true, true});
+    // The shadow map holds only faces turned away from the sun, which flat paving and roads
+    // never are (a deck's shadow comes from its underside): they would only cost the pass.
     set(MapSurface::Paved,
         {Textured([] { return textures::Concrete(256, true); }, engine::Color(0.92f, 0.9f, 0.86f)),
-         street, false, true, true});
+         street, false, true, false});
     set(MapSurface::Sand, {Textured([] { return maptextures::Sand(); }), grass, false, true, true});
     set(MapSurface::Asphalt,
-        {Textured([] { return textures::Asphalt(); }), street, true, true, true});
+        {Textured([] { return textures::Asphalt(); }), street, true, true, false});
     // Paint and street lights are thinner than a pixel past the kerbs' distance too.
     set(MapSurface::Marking, {plain, {}, false, false, false, 250.0f});
     // A kerb is a hand's breadth high: past a few hundred metres it is thinner than a pixel
@@ -79,7 +83,7 @@ Looks MakeLooks(bool painted) {
     set(MapSurface::Kerb,
         {Textured([] { return textures::Concrete(); }), street, true, true, true, 250.0f});
     set(MapSurface::Pavement,
-        {Textured([] { return textures::Concrete(256, true); }), street, true, true, true});
+        {Textured([] { return textures::Concrete(256, true); }), street, true, true, false});
     set(MapSurface::Concrete,
         {Textured([] { return textures::Concrete(); }), {}, false, true, true});
     set(MapSurface::Plaster,
@@ -186,11 +190,20 @@ void AddCollider(Node& node, const engine::render::Mesh& mesh, const SurfaceLook
     node.AddComponent<engine::physics::MeshCollider>(CollisionOf(mesh));
 }
 
-void AddRenderer(Node& node, const MapChunk& chunk, const SurfaceLook& look) {
+engine::render::MeshRenderer* AddRenderer(Node& node, const MapChunk& chunk,
+                                          const SurfaceLook& look) {
     auto* renderer = node.AddComponent<engine::render::MeshRenderer>(chunk.Mesh, look.Look);
     renderer->SetCastShadows(look.Shadows);
     renderer->SetCullDistance(look.CullDistance);
+    return renderer;
 }
+
+/// Metres the streets' surfaces may stray from their course in the middle distance, and
+/// from how far on: half a pixel there, on a surface meshed on every point of a hilly street.
+constexpr float kMiddleTolerance = 0.1f;
+constexpr float kMiddleDistance = 120.0f;
+
+using ChunkKey = std::tuple<int, int, MapSurface>;
 
 }  // namespace
 
@@ -231,6 +244,17 @@ void MapContent::Build() {
     MapMeshFilter plain;
     plain.Near = false;
     const MapMeshes meshes = BuildMapMeshes(*Data, TilesPerSide, plain);
+    // The streets' surfaces again on fewer points, for the middle distance; only drawn, so
+    // not made where nothing is.
+    std::map<ChunkKey, std::shared_ptr<engine::render::Mesh>> middle;
+    if (scene.GetService<engine::render::Renderer>() != nullptr) {
+        MapMeshFilter lighter = plain;
+        lighter.Far = false;
+        lighter.SimplifiedBands = kMiddleTolerance;
+        for (const MapChunk& chunk : BuildMapMeshes(*Data, TilesPerSide, lighter).Chunks) {
+            middle[{chunk.TileX, chunk.TileZ, chunk.Surface}] = chunk.Mesh;
+        }
+    }
     size_t triangles = 0;
     size_t farTriangles = 0;
     std::vector<std::vector<const MapChunk*>> farOfTile(mTiles.size());
@@ -252,7 +276,12 @@ void MapContent::Build() {
         Node* drawn = scene.CreateNode(MapSurfaceName(chunk.Surface),
                                        look.DetailOnly ? tile.Near.Get() : tile.Node.Get());
         if (chunk.Surface != MapSurface::FarBuilding) {
-            AddRenderer(*drawn, chunk, look);
+            engine::render::MeshRenderer* renderer = AddRenderer(*drawn, chunk, look);
+            const auto lighter = middle.find({chunk.TileX, chunk.TileZ, chunk.Surface});
+            if (look.DetailOnly && lighter != middle.end() &&
+                lighter->second->GetTriangleCount() < chunk.Mesh->GetTriangleCount()) {
+                renderer->SetFarMesh(lighter->second, kMiddleDistance);
+            }
         }
         if (look.Collides) {
             Node* body = look.DetailOnly

@@ -501,14 +501,17 @@ private:
             return;
         }
         AddBandAt(path,
-                  detail == MapDetail::Far ? FarStations(path, s0, s1) : path.Stations(s0, s1),
+                  detail == MapDetail::Far ? FarStations(path, s0, s1, kFarTolerance)
+                  : mFilter.SimplifiedBands > 0.0f
+                      ? FarStations(path, s0, s1, mFilter.SimplifiedBands)
+                      : path.Stations(s0, s1),
                   band, surface, detail, colour);
     }
 
     /// The stations from s0 to s1 that a far band needs: those a straight line between its
-    /// neighbours would miss by more than a hand's breadth, and around a tile's edge every
+    /// neighbours would miss by more than `tolerance` metres, and around a tile's edge every
     /// one, so that a far piece meets the near pieces of the tile beside it exactly.
-    std::vector<float> FarStations(const Path& path, float s0, float s1) const {
+    std::vector<float> FarStations(const Path& path, float s0, float s1, float tolerance) const {
         const std::vector<float> all = path.Stations(s0, s1);
         const size_t n = all.size();
         if (n < 3) {
@@ -535,7 +538,7 @@ private:
         while (!spans.empty()) {
             const auto [i, j] = spans.back();
             spans.pop_back();
-            float worst = kFarTolerance;
+            float worst = tolerance;
             size_t at = i;
             for (size_t k = i + 1; k < j; ++k) {
                 const float d = DistanceToSegment(p[k], p[i], p[j]);
