@@ -6,6 +6,7 @@
 #include "game/maps/MapData.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -47,7 +48,8 @@ private:
     void BuildNear(Tile& tile, int tx, int tz);
     void Switch(const engine::Vec3& eye, int buildBudget);
 
-    std::vector<Tile> mTiles;  ///< row by row along z
+    std::vector<Tile> mTiles;                      ///< row by row along z
+    std::vector<std::pair<float, size_t>> mOrder;  ///< metres to each tile, and its index
     bool mBuilt = false;
 };
 

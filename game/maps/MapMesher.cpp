@@ -26,6 +26,8 @@ constexpr float kMarkingLift = 0.02f;
 constexpr float kThroughLift = 0.01f;
 constexpr float kDeckDepth = 1.3f;
 constexpr float kElevatedClearance = 2.5f;
+// Metres a far surface may stray from the near one: well under a pixel where it is drawn.
+constexpr float kFarTolerance = 0.25f;
 
 Color Rgb(uint32_t hex) {
     return Color::FromHex(hex);
@@ -495,13 +497,80 @@ private:
 
     void AddBand(const Path& path, float s0, float s1, const Band& band, MapSurface surface,
                  MapDetail detail, const Color& colour) {
-        if (s1 - s0 < 0.01f) {
+        if (s1 - s0 < 0.01f || !WantsDetail(detail)) {
             return;
         }
-        if (!WantsDetail(detail)) {
-            return;
+        AddBandAt(path,
+                  detail == MapDetail::Far ? FarStations(path, s0, s1, kFarTolerance)
+                  : mFilter.SimplifiedBands > 0.0f
+                      ? FarStations(path, s0, s1, mFilter.SimplifiedBands)
+                      : path.Stations(s0, s1),
+                  band, surface, detail, colour);
+    }
+
+    /// The stations from s0 to s1 that a far band needs: those a straight line between its
+    /// neighbours would miss by more than `tolerance` metres, and around a tile's edge every
+    /// one, so that a far piece meets the near pieces of the tile beside it exactly.
+    std::vector<float> FarStations(const Path& path, float s0, float s1, float tolerance) const {
+        const std::vector<float> all = path.Stations(s0, s1);
+        const size_t n = all.size();
+        if (n < 3) {
+            return all;
         }
-        const std::vector<float> st = path.Stations(s0, s1);
+        std::vector<Vec3> p(n);
+        for (size_t k = 0; k < n; ++k) {
+            p[k] = path.At(all[k]).first;
+        }
+        auto crosses = [&](size_t a, size_t b) {
+            return TileOf(p[a].x) != TileOf(p[b].x) || TileOf(p[a].z) != TileOf(p[b].z);
+        };
+        std::vector<bool> keep(n);
+        for (size_t k = 0; k < n; ++k) {
+            keep[k] = k == 0 || k + 1 == n || crosses(k - 1, k) || crosses(k, k + 1);
+        }
+        std::vector<std::pair<size_t, size_t>> spans;
+        for (size_t a = 0, b = 1; b < n; ++b) {
+            if (keep[b]) {
+                spans.emplace_back(a, b);
+                a = b;
+            }
+        }
+        while (!spans.empty()) {
+            const auto [i, j] = spans.back();
+            spans.pop_back();
+            float worst = tolerance;
+            size_t at = i;
+            for (size_t k = i + 1; k < j; ++k) {
+                const float d = DistanceToSegment(p[k], p[i], p[j]);
+                if (d > worst) {
+                    worst = d;
+                    at = k;
+                }
+            }
+            if (at != i) {
+                keep[at] = true;
+                spans.emplace_back(i, at);
+                spans.emplace_back(at, j);
+            }
+        }
+        std::vector<float> out;
+        for (size_t k = 0; k < n; ++k) {
+            if (keep[k]) {
+                out.push_back(all[k]);
+            }
+        }
+        return out;
+    }
+
+    static float DistanceToSegment(const Vec3& q, const Vec3& a, const Vec3& b) {
+        const Vec3 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0.0f ? std::clamp(glm::dot(q - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        return glm::length(q - (a + ab * t));
+    }
+
+    void AddBandAt(const Path& path, const std::vector<float>& st, const Band& band,
+                   MapSurface surface, MapDetail detail, const Color& colour) {
         for (size_t k = 0; k + 1 < st.size(); ++k) {
             const auto [p0, r0] = path.At(st[k]);
             const auto [p1, r1] = path.At(st[k + 1]);
@@ -659,7 +728,7 @@ private:
         }
         for (; nextPillar < s1 - 6.0f; nextPillar += 32.0f) {
             const auto [p, r] = path.At(nextPillar);
-            if (!Wants(p.x, p.z, MapDetail::Always) ||
+            if ((!Wants(p.x, p.z, MapDetail::Always) && !Wants(p.x, p.z, MapDetail::Far)) ||
                 Clearance(path, nextPillar) < kElevatedClearance + 1.0f) {
                 continue;
             }
@@ -668,12 +737,65 @@ private:
                 continue;
             }
             const float yaw = std::atan2(r.x, r.z);
-            At(p.x, p.z, MapSurface::Concrete, MapDetail::Always)
-                .Box(Vec3(p.x, ground - 1.0f, p.z),
-                     Vec3(std::min(2.0f * outer - 2.0f, 6.0f), p.y - kDeckDepth - ground + 1.0f,
-                          1.6f),
-                     yaw, concrete, 0.5f);
+            for (const MapDetail detail : {MapDetail::Always, MapDetail::Far}) {
+                At(p.x, p.z, MapSurface::Concrete, detail)
+                    .Box(Vec3(p.x, ground - 1.0f, p.z),
+                         Vec3(std::min(2.0f * outer - 2.0f, 6.0f), p.y - kDeckDepth - ground + 1.0f,
+                              1.6f),
+                         yaw, concrete, 0.5f);
+            }
         }
+        if (mFilter.Far) {
+            FarStreet(path, s0, s1, hw, pw, concrete);
+        }
+    }
+
+    /// The street as it is seen from afar: asphalt and pavements flush in one sheet, no
+    /// kerbs or paint, and the deck's sides and underside only where it stands clear of the
+    /// ground, each on fewer stations.
+    void FarStreet(const Path& path, float s0, float s1, float hw, float pw,
+                   const Color& concrete) {
+        const float outer = hw + pw;
+        AddBand(path, s0, s1, {-hw, hw, 0.0f, 0.0f, 0, 0.2f}, MapSurface::Asphalt, MapDetail::Far,
+                Color::White());
+        if (pw > 0.0f) {
+            AddBand(path, s0, s1, {-outer, -hw, 0.0f, 0.0f, 0, 0.5f}, MapSurface::Pavement,
+                    MapDetail::Far, Color::White());
+            AddBand(path, s0, s1, {hw, outer, 0.0f, 0.0f, 0, 0.5f}, MapSurface::Pavement,
+                    MapDetail::Far, Color::White());
+        }
+        // On or near the ground the sides are a sliver; on an embankment or a deck they show.
+        for (const auto& [a, b] : RaisedSpans(path, s0, s1, 0.5f)) {
+            for (const float side : {-1.0f, 1.0f}) {
+                const auto facingOut = static_cast<int>(side);
+                AddBand(path, a, b,
+                        {side * outer, side * outer, 0.0f, -kDeckDepth, facingOut, 0.5f},
+                        MapSurface::Concrete, MapDetail::Far, concrete);
+            }
+        }
+        for (const auto& [a, b] : RaisedSpans(path, s0, s1, kElevatedClearance)) {
+            AddBand(path, a, b, {-outer, outer, -kDeckDepth, -kDeckDepth, 2, 0.25f},
+                    MapSurface::Concrete, MapDetail::Far, Scale(concrete, 0.8f));
+        }
+    }
+
+    /// The stretches from s0 to s1 where the street stands more than `clearance` metres
+    /// above the ground, judged every 6 m as the near underside is.
+    std::vector<std::pair<float, float>> RaisedSpans(const Path& path, float s0, float s1,
+                                                     float clearance) const {
+        std::vector<std::pair<float, float>> spans;
+        for (float a = s0; a < s1; a += 6.0f) {
+            const float b = std::min(a + 6.0f, s1);
+            if (Clearance(path, a) <= clearance && Clearance(path, b) <= clearance) {
+                continue;
+            }
+            if (!spans.empty() && spans.back().second >= a) {
+                spans.back().second = b;
+            } else {
+                spans.emplace_back(a, b);
+            }
+        }
+        return spans;
     }
 
     /// Whether a pillar at `p` would stand on another street.
@@ -714,7 +836,7 @@ private:
     /// falls away steeply (a ramp down from a raised road) leaves at a shallow angle, it
     /// would tilt the road going on through with it. That road keeps its own surface across
     /// the junction, a hair above the fan: a wheel riding it never notices the junction.
-    void ThroughRoad(const std::vector<End>& ends) {
+    void ThroughRoad(const std::vector<End>& ends, MapDetail detail) {
         const RoadGraph& g = mMap.Roads;
         int top = -1;
         std::vector<const End*> through;
@@ -743,7 +865,7 @@ private:
             const float s0 = e->AtFrom ? 0.0f : path.Length() - cut;
             const float hw = StreetHalfWidth(st);
             AddBand(path, s0, s0 + cut, {-hw, hw, kThroughLift, kThroughLift, 0, 0.2f},
-                    MapSurface::Asphalt, MapDetail::Always, Color::White());
+                    MapSurface::Asphalt, detail, Color::White());
         }
     }
 
@@ -751,8 +873,9 @@ private:
         const RoadGraph& g = mMap.Roads;
         const RoadGraph::Junction& junction = g.Junctions[static_cast<size_t>(index)];
         auto ends = mEnds[static_cast<size_t>(index)];
-        if (junction.OnEdge || ends.size() < 2 || !mFilter.Always ||
-            !Wants(junction.Position.x, junction.Position.z, MapDetail::Always)) {
+        const bool always = Wants(junction.Position.x, junction.Position.z, MapDetail::Always);
+        const bool far = Wants(junction.Position.x, junction.Position.z, MapDetail::Far);
+        if (junction.OnEdge || ends.size() < 2 || (!always && !far)) {
             return;
         }
         // One surface fanned from the centre, where every street's centre line starts, out
@@ -837,18 +960,27 @@ private:
                 }
             }
         }
-        Batch& asphalt = At(centre.x, centre.z, MapSurface::Asphalt, MapDetail::Always);
         const Vec3 up(0, 1, 0);
         auto uvOf = [](const Vec3& p) { return Vec2(p.x, p.z) * 0.2f; };
-        const uint32_t hub = asphalt.Add(centre, up, uvOf(centre), Color::White());
-        std::vector<uint32_t> ids;
-        for (const Vec3& p : ring) {
-            ids.push_back(asphalt.Add(p, up, uvOf(p), Color::White()));
+        for (const MapDetail detail : {MapDetail::Always, MapDetail::Far}) {
+            if (!Wants(centre.x, centre.z, detail)) {
+                continue;
+            }
+            Batch& asphalt = At(centre.x, centre.z, MapSurface::Asphalt, detail);
+            const uint32_t hub = asphalt.Add(centre, up, uvOf(centre), Color::White());
+            std::vector<uint32_t> ids;
+            for (const Vec3& p : ring) {
+                ids.push_back(asphalt.Add(p, up, uvOf(p), Color::White()));
+            }
+            for (size_t k = 0; k < ids.size(); ++k) {
+                asphalt.TriFacing(hub, ids[k], ids[(k + 1) % ids.size()], up);
+            }
         }
-        for (size_t k = 0; k < ids.size(); ++k) {
-            asphalt.TriFacing(hub, ids[k], ids[(k + 1) % ids.size()], up);
+        for (const MapDetail detail : {MapDetail::Always, MapDetail::Far}) {
+            if (Wants(centre.x, centre.z, detail)) {
+                ThroughRoad(ends, detail);
+            }
         }
-        ThroughRoad(ends);
         const Color concrete = Rgb(0xB8B5AE);
         for (size_t k = 0; k < corners.size(); ++k) {
             const Corner& a = corners[k];
@@ -862,6 +994,14 @@ private:
             const Vec3 pb = b.Right.back();
             const Vec3 qb = pb + b.OutRight * b.Pw;
             const Vec2 z2(0.0f);
+            if (far) {
+                // Flush with the asphalt, as the far streets' pavements are.
+                At(centre.x, centre.z, MapSurface::Pavement, MapDetail::Far)
+                    .Quad({pa, qa, qb, pb}, {z2, z2, z2, z2}, Color::White(), up);
+            }
+            if (!always) {
+                continue;
+            }
             At(centre.x, centre.z, MapSurface::Pavement, MapDetail::Always)
                 .Quad({pa + lift, qa + lift, qb + lift, pb + lift},
                       {uvOf(pa) * 2.5f, uvOf(qa) * 2.5f, uvOf(qb) * 2.5f, uvOf(pb) * 2.5f},
@@ -1020,10 +1160,13 @@ private:
                 }
                 break;
             case MapBarrier::Type::Wall:
-                for (int f : {-1, 1}) {
-                    const float a = 0.2f * static_cast<float>(f);
-                    AddBand(path, 0.0f, length, {a, a, -0.3f, 1.1f, f, 0.5f}, MapSurface::Barrier,
-                            MapDetail::Always, concrete);
+                // Rails are thinner than a pixel from afar; a wall is not.
+                for (const MapDetail detail : {MapDetail::Always, MapDetail::Far}) {
+                    for (int f : {-1, 1}) {
+                        const float a = 0.2f * static_cast<float>(f);
+                        AddBand(path, 0.0f, length, {a, a, -0.3f, 1.1f, f, 0.5f},
+                                MapSurface::Barrier, detail, concrete);
+                    }
                 }
                 AddBand(path, 0.0f, length, {-0.2f, 0.2f, 1.1f, 1.1f, 0, 0.5f}, MapSurface::Barrier,
                         MapDetail::Always, concrete);

@@ -37,7 +37,10 @@ enum class MapSurface : uint8_t {
 /// "Asphalt", "Grass", ...: the surface's name as it reads in the scene.
 const char* MapSurfaceName(MapSurface surface);
 
-/// When a piece is drawn: always, only close to the camera, or only far from it.
+/// When a piece is drawn: always, only close to the camera, or only far from it. Far pieces
+/// together are the tile seen from afar, in vertex colours: coarse ground, the buildings'
+/// boxes, the streets as one sheet without kerbs or paint (a textured surface's far pieces
+/// take its average colour).
 enum class MapDetail : uint8_t { Always, Near, Far };
 
 /// One mesh of one tile of the map, in world coordinates.
@@ -68,6 +71,9 @@ struct MapMeshFilter {
     bool Far = true;
     /// The terrain's near triangles only, positions alone: the ground for physics.
     bool GroundShapes = false;
+    /// Metres the streets' bands, paint and barriers may stray from their course, for a
+    /// lighter picture of them in the middle distance; 0: on every point of it.
+    float SimplifiedBands = 0.0f;
 };
 
 /// Builds the meshes of the map from its data: terrain, roads with markings, kerbs and

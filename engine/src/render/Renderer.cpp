@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <type_traits>
 
@@ -35,6 +36,16 @@ void AddUnique(std::vector<T*>& list, T* item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) {
         list.push_back(item);
     }
+}
+
+// Fog hides everything past its end completely (the shaders end it at the far plane at the
+// latest), so what lies wholly beyond is left out: squared metres, infinite without fog.
+float FogHiddenBeyond2(const RenderSettings& settings, float farClip) {
+    if (!settings.fog || settings.fogEnd <= 0.0f) {
+        return std::numeric_limits<float>::infinity();
+    }
+    const float end = std::min(settings.fogEnd, farClip);
+    return end * end;
 }
 
 struct BatchKey {
@@ -283,6 +294,7 @@ CameraView Renderer::BuildView(const Camera& camera) {
 
     const Frustum frustum = Frustum::FromMatrix(view.viewProjection);
     const int32_t mask = camera.GetCullingMask();
+    const float fogHidden2 = FogHiddenBeyond2(mSettings, view.farClip);
     std::vector<Candidate> opaque;
     std::vector<std::pair<float, Candidate>> transparent;
     opaque.reserve(mRenderers.size());
@@ -296,8 +308,8 @@ CameraView Renderer::BuildView(const Camera& camera) {
             continue;
         }
         const float distance2 = bounds.SquaredDistanceTo(view.position);
-        if (!WithinCullDistance(distance2, r->GetCullDistance(),
-                                camera.GetLayerCullDistance(layer))) {
+        if (distance2 > fogHidden2 || !WithinCullDistance(distance2, r->GetCullDistance(),
+                                                          camera.GetLayerCullDistance(layer))) {
             ++mStats.distanceCulled;
             continue;
         }
@@ -413,6 +425,7 @@ void Renderer::CollectShadowCasters(CameraView& view, const Light& sun, const Ca
 
     const Frustum frustum = Frustum::FromMatrix(view.lightViewProjection);
     const int32_t mask = camera.GetCullingMask();
+    const float fogHidden2 = FogHiddenBeyond2(mSettings, view.farClip);
     std::vector<Candidate> casters;
     for (MeshRenderer* r : mRenderers) {
         const int layer = r->GetNode().GetLayer();
@@ -431,8 +444,8 @@ void Renderer::CollectShadowCasters(CameraView& view, const Light& sun, const Ca
         // What the camera does not draw casts no shadow either, so nothing is seen to
         // darken the ground under an object that is not there.
         const float distance2 = bounds.SquaredDistanceTo(view.position);
-        if (!WithinCullDistance(distance2, r->GetCullDistance(),
-                                camera.GetLayerCullDistance(layer))) {
+        if (distance2 > fogHidden2 || !WithinCullDistance(distance2, r->GetCullDistance(),
+                                                          camera.GetLayerCullDistance(layer))) {
             continue;
         }
         const Mesh* mesh = r->MeshAt(distance2);

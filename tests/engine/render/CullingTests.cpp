@@ -120,6 +120,41 @@ TEST_F(CullingTest, SmallThingsGoBeyondTheirOwnOrTheirLayersDistance) {
     EXPECT_EQ(camera->GetLayerCullDistance(40), 0.0f);  // out of range reads as no limit
 }
 
+TEST_F(CullingTest, WhatLiesWhollyBeyondTheFogsEndIsNotDrawn) {
+    struct Case {
+        bool fog;
+        float z;       ///< the 1 m box's centre, metres ahead
+        float length;  ///< its length along the view, reaching back towards the camera
+        bool drawn;
+    };
+    const Case cases[] = {
+        {true, 449.0f, 1.0f, true},   // its near face inside the fog, barely seen
+        {true, 451.0f, 1.0f, false},  // all of it where the fog is complete
+        {true, 480.0f, 80.0f, true},  // a long block reaching back out of the fog
+        {false, 600.0f, 1.0f, true},  // without fog only the far plane limits
+        {true, 700.0f, 1.0f, false},
+    };
+    renderer.GetSettings().fogStart = 100.0f;
+    renderer.GetSettings().fogEnd = 450.0f;
+    MeshRenderer* block = AddBox("Block", 0.0f);
+    for (const Case& c : cases) {
+        renderer.GetSettings().fog = c.fog;
+        block->GetNode().SetLocalPosition(Vec3(0.0f, 0.0f, c.z - (c.length - 1.0f) * 0.5f));
+        block->GetNode().SetLocalScale(Vec3(1.0f, 1.0f, c.length));
+        EXPECT_EQ(renderer.BuildView(*camera).opaque.size(), c.drawn ? 1u : 0u)
+            << "fog " << c.fog << ", " << c.z << " m";
+    }
+    // The shaders end the fog at the far plane when that comes first: off to the side, a box
+    // inside the far plane but more than its distance away is fog alone.
+    renderer.GetSettings().fogEnd = 5000.0f;
+    block->GetNode().SetLocalScale(Vec3(1.0f));
+    block->GetNode().SetLocalPosition(Vec3(600.0f, 0.0f, 900.0f));
+    renderer.GetSettings().fog = false;
+    EXPECT_EQ(renderer.BuildView(*camera).opaque.size(), 1u);
+    renderer.GetSettings().fog = true;
+    EXPECT_EQ(renderer.BuildView(*camera).opaque.size(), 0u);
+}
+
 TEST_F(CullingTest, TheFarMeshIsDrawnAndCastsFromItsSwitchDistance) {
     Node* sun = scene.CreateNode("Sun");
     sun->SetLocalEulerAngles(Vec3(50.0f, 0.0f, 0.0f));
