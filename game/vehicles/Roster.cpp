@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
+#include "engine/math/Quaternion.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleEmitter.h"
@@ -36,6 +37,9 @@
 
 namespace openmoto {
 namespace {
+
+/// Degrees the first-person view looks down from the rider's head.
+constexpr float kRideViewPitch = 10.0f;
 
 using engine::Color;
 using engine::Node;
@@ -305,9 +309,14 @@ VehicleData BuildRosterBike(Node& parent, const RosterEntry& entry, const GameCo
 
     const TestRider rider = AddRider(bike);
     data.Camera3rdPersonTransform = bikeRoot;
-    Node* eyes = scene.CreateNode("FirstPersonView", mainBody);
-    eyes->SetLocalPosition(Vec3(0.0f, 1.05f, 0.55f * look.Wheelbase / 1.4f));
-    data.Camera1stPersonTransform_Bike = eyes;
+    // The first-person view rides with the rider's head, so it sits at the eyes whatever the
+    // bike's size and the rider's pose; it looks ahead down the road, the bars at the bottom.
+    if (Node* head = rider.Model.Head.Get()) {
+        Node* eyes = scene.CreateNode("FirstPersonView", head);
+        eyes->SetLocalPosition(kRiderEyeOffset);
+        eyes->SetLocalRotation(engine::math::Euler(kRideViewPitch, 0.0f, 0.0f));
+        data.Camera1stPersonTransform_Bike = eyes;
+    }
     data.Camera1stPersonTransform_Player = rider.Model.Head.Get();
     return data;
 }

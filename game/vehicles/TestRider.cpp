@@ -83,10 +83,8 @@ void RiderViewCamera::LateUpdate() {
         if (head == nullptr) {
             return;
         }
-        // At the eyes, behind the visor (the helmet's inside faces away and is not drawn),
-        // looking down over the bars.
-        self.SetPosition(head->TransformPoint(Vec3(0.0f, 0.085f, 0.11f)));
-        self.SetRotation(head->GetRotation() * engine::math::Euler(38.0f, 0.0f, 0.0f));
+        self.SetPosition(head->TransformPoint(kRiderEyeOffset));
+        self.SetRotation(head->GetRotation() * engine::math::Euler(kRiderEyePitch, 0.0f, 0.0f));
         return;
     }
     Vec3 heading = bike->GetForward();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/math/Types.h"
 #include "game/vehicles/RiderModel.h"
 
 #include <memory>
@@ -36,6 +37,11 @@ public:
 };
 
 /// The rider of a test-ground bike, its pins and its crash.
+/// The rider's eyes on the head: behind the visor (the helmet's inside faces away and is not
+/// drawn), looking this many degrees down over the bars.
+inline const engine::Vec3 kRiderEyeOffset(0.0f, 0.085f, 0.11f);
+inline constexpr float kRiderEyePitch = 38.0f;
+
 struct TestRider {
     RiderModel Model;
     engine::Ref<engine::anim::Animator> Animator;
