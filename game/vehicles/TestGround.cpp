@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLibrary.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -193,10 +194,13 @@ std::shared_ptr<Mesh> BuildBumps() {
     return mesh;
 }
 
+constexpr Vec3 kWallCenter(-18.2f, 1.25f, 12.0f);
+constexpr Vec3 kWallSize(0.4f, 2.5f, 24.0f);
+
 std::shared_ptr<Mesh> BuildWall() {
     auto mesh = MeshBuilder()
-                    .SetTransform(glm::translate(Mat4(1.0f), Vec3(-18.2f, 1.25f, 12.0f)))
-                    .AddBox(Vec3(0.4f, 2.5f, 24.0f))
+                    .SetTransform(glm::translate(Mat4(1.0f), kWallCenter))
+                    .AddBox(kWallSize)
                     .Build();
     shapes::ProjectUv(*mesh, 2.0f);
     return mesh;
@@ -434,8 +438,14 @@ TestGround TestGround::Build(Node& root, View view) {
     AddSurface(*surfaces, "Kerb", kStreetTag, BuildKerb(), Textured(concrete));
     AddSurface(*surfaces, "Ramp", kStreetTag, BuildRamp(), Textured(concrete));
     AddSurface(*surfaces, "Bumps", kStreetTag, BuildBumps(), Textured(concrete));
-    AddSurface(*surfaces, "Wall", {}, BuildWall(),
-               Textured(textures::Tiling(textures::Concrete(256, true))));
+    Node* wall = AddSurface(*surfaces, "Wall", {}, BuildWall(),
+                            Textured(textures::Tiling(textures::Concrete(256, true))));
+    // Solid rather than the drawn shell: a bike striking the thin wall fast can end a step
+    // with its middle past the near face, and a shell would then keep it inside.
+    wall->GetComponent<engine::physics::MeshCollider>()->SetEnabled(false);
+    Node* solid = wall->GetScene().CreateNode("Solid", wall);
+    solid->SetPosition(kWallCenter);
+    solid->AddComponent<engine::physics::BoxCollider>(kWallSize);
 
     AddCrashObstacles(root);
 

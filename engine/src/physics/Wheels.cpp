@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace engine::physics::detail {
@@ -48,6 +49,21 @@ float Sign(float v) {
 
 Vec3 Multiply(const btMatrix3x3& m, const Vec3& v) {
     return FromBt(m * ToBt(v));
+}
+
+// The share of a contact's sliding that one substep's friction may turn into sliding the
+// other way. Zero would stop it dead, but a tyre held in a steady slide (cornering) then
+// falls short of its grip on average; below one, any chatter still dies away.
+constexpr float kMostSlideReversal = 0.6f;
+
+// Newtons of friction that one substep of `dt` may apply against a contact sliding at
+// `slideSpeed` (m/s) whose velocity answers an impulse with `inverseMass` (1/kg); unlimited
+// when nothing answers.
+float StoppingForce(float slideSpeed, float inverseMass, float dt) {
+    if (inverseMass <= 0.0f) {
+        return std::numeric_limits<float>::infinity();
+    }
+    return (1.0f + kMostSlideReversal) * std::fabs(slideSpeed) / (inverseMass * dt);
 }
 
 Vec3 GroundVelocity(const ColliderRecord* ground, const Vec3& point) {
@@ -158,6 +174,16 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
     const btMatrix3x3 inverseInertia = body.getInvInertiaTensorWorld();
     const Vec3 linearFactor = FromBt(body.getLinearFactor());
     const Vec3 angularFactor = FromBt(body.getAngularFactor());
+    // 1/kg: the velocity change along `direction` at `at` (from the centre of mass) that a
+    // unit impulse along it gives when it acts at `push`.
+    const auto inverseMassAlong = [&](const Vec3& direction, const Vec3& push, const Vec3& at) {
+        const Vec3 linear = direction * linearFactor / mass;
+        const Vec3 turn = Multiply(inverseInertia, glm::cross(push, direction)) * angularFactor;
+        // An application point far from the contact could make this look negative; the
+        // body alone is a floor that is always right in sign.
+        return std::max(glm::dot(direction, linear + glm::cross(turn, at)),
+                        0.1f * glm::dot(direction, linear));
+    };
     Vec3 center = startCenter;
     Quat rotation = startRotation;
     Vec3 v = FromBt(body.getLinearVelocity());
@@ -255,13 +281,52 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
             const float latSlip = tire::LateralSlip(latSpeed, longSpeed);
             const WheelFrictionCurve& forwardCurve = s.forwardFriction;
             const WheelFrictionCurve& sideCurve = s.sidewaysFriction;
-            const float longForce = Sign(longSlip) * forwardCurve.Evaluate(longSlip) *
-                                    forwardCurve.stiffness * tyreLoad;
-            const float latForce =
+            float longForce = Sign(longSlip) * forwardCurve.Evaluate(longSlip) *
+                              forwardCurve.stiffness * tyreLoad;
+            float latForce =
                 -Sign(latSlip) * sideCurve.Evaluate(latSlip) * sideCurve.stiffness * tyreLoad;
 
             const Vec3 restBase = origin + down * (2.0f * radius + frame.maxCompression);
             const Vec3 applyAt = restBase + up * s.forceAppPointDistance;
+
+            // Grip is a function of slip, and near zero slip velocity its slope is steep
+            // enough (a stiff tyre, a driven wheel's small divisor) that an explicit substep
+            // would push the contact past standstill and back, growing each time: the body
+            // chatters or is thrown. No substep's friction may turn the contact's sliding
+            // around by more than kMostSlideReversal, against this wheel's share of the body
+            // and, for a wheel free to spin, the wheel's own inertia.
+            const float share = std::clamp(frame.sprungMass / mass, 1e-3f, 1.0f);
+            const float bodyLongInverseMass =
+                dynamic ? inverseMassAlong(along, applyAt - center, contact - center) / share
+                        : 0.0f;
+            const float longSlide = longSpeed - wheelSpeed;
+            const float curveLongForce = longForce;
+            bool longLimited = false;
+            // A wheel the brake holds answers with the body alone; one it cannot hold, or a
+            // turning one, spins up under the tyre as well.
+            bool held = false;
+            if (wheel.mBrakeTorque > 0.0f && wheel.mAngularVelocity == 0.0f) {
+                const float limit = StoppingForce(longSlide, bodyLongInverseMass, sub);
+                const float heldForce = std::clamp(curveLongForce, -limit, limit);
+                if (std::fabs(wheel.mMotorTorque - heldForce * radius) <= wheel.mBrakeTorque) {
+                    held = true;
+                    longForce = heldForce;
+                    longLimited = heldForce != curveLongForce;
+                }
+            }
+            if (!held) {
+                const float limit = StoppingForce(
+                    longSlide, bodyLongInverseMass + radius * radius / std::max(inertia, 1e-6f),
+                    sub);
+                longForce = std::clamp(curveLongForce, -limit, limit);
+                longLimited = longForce != curveLongForce;
+            }
+            if (dynamic) {
+                const float latLimit = StoppingForce(
+                    latSpeed, inverseMassAlong(side, applyAt - center, contact - center) / share,
+                    sub);
+                latForce = std::clamp(latForce, -latLimit, latLimit);
+            }
             const Vec3 total = n * load + along * longForce + side * latForce;
             // Every wheel of a substep reads the same state; the sums move the body after.
             force += total;
@@ -272,9 +337,13 @@ void WorldImpl::UpdateWheels(BodyRecord& record, float dt) {
                 frame.reactionPoint = contact;
             }
 
+            // A limited force already brings the wheel and the body to (about) a common
+            // speed; the implicit spin would hold the wheel back a second time.
             const float divisor = tire::LongitudinalSlipDivisor(wheelSpeed, longSpeed, driven);
-            const float stiffness = radius * radius * forwardCurve.stiffness * tyreLoad *
-                                    forwardCurve.Slope(longSlip) / divisor;
+            const float stiffness = longLimited
+                                        ? 0.0f
+                                        : radius * radius * forwardCurve.stiffness * tyreLoad *
+                                              forwardCurve.Slope(longSlip) / divisor;
             wheel.mAngularVelocity = tire::IntegrateSpin(
                 wheel.mAngularVelocity, sub, inertia, wheel.mMotorTorque, -longForce * radius,
                 wheel.mBrakeTorque, s.wheelDampingRate, stiffness);

@@ -3,10 +3,12 @@
 #include "engine/physics/TireModel.h"
 #include "engine/physics/WheelCollider.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace engine::physics::testing {
@@ -130,7 +132,8 @@ protected:
     // Full-compression centre at the body node; resting base 0.15 + 0.3 below it.
     static constexpr float kRestHeight = 0.45f;
 
-    void Build(int wheelCount, float comZ = 0.0f, float height = kRestHeight) {
+    /// `grip` multiplies both friction curves.
+    void Build(int wheelCount, float comZ = 0.0f, float height = kRestHeight, float grip = 1.0f) {
         MakeMeshGround();
         body = scene.CreateNode("Vehicle");
         body->SetPosition(Vec3(0.0f, height, 0.0f));
@@ -155,6 +158,8 @@ protected:
         wheelSettings.radius = kRadius;
         wheelSettings.suspensionSpring = JointSpring{kSpring, 4500.0f, 0.5f};
         wheelSettings.suspensionDistance = 0.3f;
+        wheelSettings.forwardFriction.stiffness = grip;
+        wheelSettings.sidewaysFriction.stiffness = grip;
         for (const Vec3& place : places) {
             Node* node = scene.CreateNode("Wheel", body);
             node->SetLocalPosition(place);
@@ -256,6 +261,74 @@ TEST_P(DropTest, BodyDroppedOntoItsWheelsSettlesWithoutBouncingAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DropTest, ::testing::Values(0.0175f, 0.02f, 0.04f, 0.05f));
+
+// Standing still is where a tyre's grip is stiffest: the slip's divisor is smallest and a held
+// or braked wheel counts as driven. Whatever the step, the grip or the brake, a body set down
+// on its wheels stays about where it was put.
+struct StillCase {
+    float dt;
+    int wheels;
+    float grip;
+    float brake;   // N·m on every wheel
+    float height;  // m above the resting height at the start
+};
+
+class StandingStillTest : public WheelTest, public ::testing::WithParamInterface<StillCase> {};
+
+TEST_P(StandingStillTest, StaysWhereItWasPut) {
+    const StillCase& c = GetParam();
+    SetStep(c.dt);
+    Build(c.wheels, 0.0f, kRestHeight + c.height, c.grip);
+    for (WheelCollider* wheel : wheels) {
+        wheel->SetBrakeTorque(c.brake);
+    }
+    // Never set down quite still: a drift that grip stops within a few centimetres (free
+    // wheels roll on, so only sideways for them), and that an unstable tyre would grow.
+    rigidbody->SetVelocity(Vec3(0.05f, 0.0f, c.brake > 0.0f ? 0.05f : 0.0f));
+    float farthest = 0.0f;
+    float fastest = 0.0f;
+    for (int i = 0; i < static_cast<int>(std::lround(4.0f / c.dt)); ++i) {
+        Simulate(c.dt);
+        Vec3 velocity = rigidbody->GetVelocity();
+        velocity.y = 0.0f;
+        Vec3 position = body->GetPosition();
+        position.y = 0.0f;
+        farthest = std::max(farthest, glm::length(position));
+        fastest = std::max(fastest, glm::length(velocity));
+    }
+    EXPECT_LT(farthest, 0.03f);
+    EXPECT_LT(fastest, 0.5f);
+    EXPECT_NEAR(body->GetPosition().y, kRestHeight, 0.01f);
+    EXPECT_LT(Speed(), 0.05f);
+    EXPECT_GT(body->GetUp().y, 0.999f);
+}
+
+std::vector<StillCase> StillCases() {
+    std::vector<StillCase> cases;
+    for (float dt : {0.0175f, 0.02f, 0.04f, 0.05f}) {
+        for (int count : {2, 4}) {
+            // Ordinary grip set down a few millimetres high, free and lightly braked; a grip
+            // fifty times the curve's (a vehicle's launch tuning) placed and dropped.
+            cases.push_back({dt, count, 1.0f, 0.0f, 0.005f});
+            cases.push_back({dt, count, 1.0f, 40.0f, 0.005f});
+            cases.push_back({dt, count, 50.0f, 40.0f, 0.005f});
+            cases.push_back({dt, count, 50.0f, 0.0f, 0.5f});
+            cases.push_back({dt, count, 50.0f, 40.0f, 0.5f});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StandingStillTest, ::testing::ValuesIn(StillCases()),
+                         [](const auto& param) {
+                             const StillCase& c = param.param;
+                             std::string name = "dt" + std::to_string(std::lround(c.dt * 1e4f)) +
+                                                (c.wheels == 2 ? "Bike" : "Car") + "Grip" +
+                                                std::to_string(std::lround(c.grip)) +
+                                                (c.brake > 0.0f ? "Braked" : "Free") +
+                                                (c.height > 0.1f ? "Dropped" : "Placed");
+                             return name;
+                         });
 
 TEST_F(WheelTest, BrakeStopsASpinningWheelWithoutReversingIt) {
     Build(4, 0.0f, 20.0f);  // high above the ground

@@ -175,6 +175,10 @@ TEST_F(LevelFlowTest, SpawnAlignmentSetsActivePointsOnTheGroundAndLeavesTheOther
     engine::Node& hidden = *game->SpawnPositions.FreeplaySpawns.at(1);
     const engine::Vec3 ground = spawn.GetPosition();
     const engine::Vec3 hiddenBefore = hidden.GetPosition();
+    // The entry stood the bike on this point; aside, so that the ray meets the ground.
+    engine::Node& bike = vehicles->GetActiveBike()->GetNode();
+    bike.GetComponentInChildren<engine::physics::Rigidbody>()->SetPosition(
+        bike.GetPosition() + engine::Vec3(20.0f, 0.0f, 0.0f));
     spawn.SetPosition(ground + engine::Vec3(0.0f, 3.0f, 0.0f));
 
     game->AlignSpawnZonesWithGround();

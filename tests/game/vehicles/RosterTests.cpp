@@ -1,8 +1,20 @@
+#include "engine/core/Clock.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLibrary.h"
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/MemoryPreferenceStore.h"
+#include "game/core/GameContext.h"
+#include "game/platform/OpenUrl.h"
+#include "game/vehicles/BikeControl.h"
 #include "game/vehicles/BikeTuning.h"
 #include "game/vehicles/Roster.h"
 #include "game/vehicles/VehicleManager.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -184,6 +196,56 @@ TEST_F(UnlockRules, LockedReasonsShowTheShortfall) {
     }
     EXPECT_FLOAT_EQ(roster.MilesNeededVehicle(0), -2.66f) << "negative once past it";
 }
+
+// The roster set down side by side at each physics step the game uses, the menus' coarse one
+// included (a level shows its bike before the step is made finer): standing with the rolling
+// brake on and the rear tyre's starting grip, no bike creeps, rocks or is thrown.
+class RosterStanding : public ::testing::TestWithParam<float> {
+protected:
+    RosterStanding() : context{preferences, OPENMOTO_CONTENT_DIR, GameConfig{}, links} {
+        scene.SetService<GameContext>(&context);
+        RegisterRosterScenes(scene.GetSceneLibrary());
+    }
+    ~RosterStanding() override { scene.Quit(); }
+
+    engine::ManualClock clock;
+    engine::Scene scene{&clock};
+    engine::physics::PhysicsWorld physics{scene};
+    engine::platform::MemoryPreferenceStore preferences;
+    UrlOpener links{UrlOpener::Mode::Record};
+    GameContext context;
+};
+
+TEST_P(RosterStanding, EveryBikeStaysWhereItWasPut) {
+    scene.GetTime().SetFixedDeltaTime(GetParam());
+    ASSERT_TRUE(scene.LoadSceneNow("RosterLineup"));
+    std::vector<BikeControl*> bikes = scene.FindAllActive<BikeControl>();
+    ASSERT_FALSE(bikes.empty());
+    std::vector<engine::Vec3> starts;
+    for (const BikeControl* bike : bikes) {
+        starts.push_back(bike->GetNode().GetPosition());
+    }
+    std::vector<float> farthest(bikes.size(), 0.0f);
+    for (int frame = 0; frame < 180; ++frame) {
+        clock.Advance(1.0 / 60.0);
+        scene.RunFrame();
+        for (size_t i = 0; i < bikes.size(); ++i) {
+            engine::Vec3 moved = bikes[i]->GetNode().GetPosition() - starts[i];
+            moved.y = 0.0f;
+            farthest[i] = std::max(farthest[i], glm::length(moved));
+        }
+    }
+    for (size_t i = 0; i < bikes.size(); ++i) {
+        const std::string& name = bikes[i]->GetNode().GetName();
+        EXPECT_LT(farthest[i], 0.3f) << name;
+        const auto* body = bikes[i]->GetNode().GetComponentInChildren<engine::physics::Rigidbody>();
+        ASSERT_NE(body, nullptr) << name;
+        EXPECT_LT(glm::length(body->GetVelocity()), 0.5f) << name;
+        EXPECT_GT(bikes[i]->GetNode().GetUp().y, 0.99f) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RosterStanding, ::testing::Values(0.0175f, 0.02f, 0.04f, 0.05f));
 
 }  // namespace
 }  // namespace openmoto
