@@ -164,6 +164,15 @@ bool ScreenManager::IsScreenActive(ScreenType screen) const {
     return node != nullptr && node->IsActiveSelf();
 }
 
+bool ScreenManager::IsRideOnScreen() {
+    const ScreenManager* screens = Instance;
+    if (screens == nullptr || !screens->IsScreenTopmost(ScreenType::Ingame)) {
+        return false;
+    }
+    const MessagePopupManager* popups = MessagePopupManager::Instance;
+    return popups == nullptr || !popups->IsShown();
+}
+
 bool ScreenManager::IsIngame() const {
     const MissionManager* missions = MissionManager::Instance;
     return missions != nullptr && (missions->IsActiveFreeplay || missions->IsActiveInMission);

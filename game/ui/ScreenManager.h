@@ -91,6 +91,8 @@ public:
     bool IsScreenActive(ScreenType screen) const;
     /// A free ride or a mission is running, paused or not.
     bool IsIngame() const;
+    /// The ride itself is on screen: the in-game screen on top and no popup over it.
+    static bool IsRideOnScreen();
     void AddScreenToActiveOrBringToFront(ScreenType screen);
     /// A screen has arrived: records it as the topmost and runs its duties.
     void LogScreen(ScreenType requestedScreen);

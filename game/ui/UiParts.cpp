@@ -53,18 +53,30 @@ Sprite* AddSprite(Node& parent, const char* name, const char* sprite, const Colo
     return back;
 }
 
-Button AddButton(Node& parent, const char* name, const std::string& caption, const Color& colour,
-                 std::optional<ButtonHandler::ButtonType> action, float width, float height,
-                 int depth) {
-    Node* node = parent.GetScene().CreateNode(name, &parent);
-    Sprite* back = node->AddComponent<Sprite>("Button", Sprite::Type::Sliced);
+namespace {
+
+/// A button's tappable face, with its action when it has one.
+Sprite* AddButtonFace(Node& node, const Color& colour,
+                      std::optional<ButtonHandler::ButtonType> action, float width, float height,
+                      int depth) {
+    Sprite* back = node.AddComponent<Sprite>("Button", Sprite::Type::Sliced);
     back->SetColor(colour);
     back->SetSize(width, height);
     back->SetDepth(depth);
     back->SetRaycastTarget(true);
     if (action) {
-        node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, *action);
+        node.AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, *action);
     }
+    return back;
+}
+
+}  // namespace
+
+Button AddButton(Node& parent, const char* name, const std::string& caption, const Color& colour,
+                 std::optional<ButtonHandler::ButtonType> action, float width, float height,
+                 int depth) {
+    Node* node = parent.GetScene().CreateNode(name, &parent);
+    Sprite* back = AddButtonFace(*node, colour, action, width, height, depth);
     Label* label = AddLabel(*node, "Caption", "[b]" + caption + "[/b]", height * 0.42f,
                             kButtonTextColour, depth + 1);
     label->SetEffect(Label::Effect::Shadow, Color(0.0f, 0.0f, 0.0f, 0.45f), 1.5f);
@@ -81,14 +93,7 @@ Button AddCardButton(Node& parent, const char* name, const std::string& title,
                      std::optional<ButtonHandler::ButtonType> action, float width, float height,
                      int depth, const char* icon) {
     Node* node = parent.GetScene().CreateNode(name, &parent);
-    Sprite* back = node->AddComponent<Sprite>("Button", Sprite::Type::Sliced);
-    back->SetColor(colour);
-    back->SetSize(width, height);
-    back->SetDepth(depth);
-    back->SetRaycastTarget(true);
-    if (action) {
-        node->AddComponent<ButtonHandler>(ButtonHandler::EventType::OnClick, *action);
-    }
+    Sprite* back = AddButtonFace(*node, colour, action, width, height, depth);
     const bool hasIcon = icon[0] != '\0';
     const float iconSize = std::min(height * 0.5f, 96.0f);
     const float textLeft = hasIcon ? 28.0f + iconSize + 18.0f : 24.0f;

@@ -7,26 +7,11 @@
 #include "game/core/GameManager.h"
 #include "game/input/InputManager.h"
 #include "game/missions/MissionManager.h"
-#include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
 
 namespace openmoto {
 
 FuelManager* FuelManager::Instance = nullptr;
-
-namespace {
-
-/// The ride itself is on screen: the in-game screen on top and no popup over it.
-bool IsIngameScreenShowing() {
-    const ScreenManager* screens = ScreenManager::Instance;
-    if (screens == nullptr || !screens->IsScreenTopmost(ScreenManager::ScreenType::Ingame)) {
-        return false;
-    }
-    const MessagePopupManager* popups = MessagePopupManager::Instance;
-    return popups == nullptr || !popups->IsShown();
-}
-
-}  // namespace
 
 float FuelManager::GetMaxFuel() const {
     // Without a mission manager there is no mission: the tank is a free ride's.
@@ -53,7 +38,7 @@ void FuelManager::DrainFuel(float DrainAmount) {
         return;
     }
     SetFuel(RemainingFuel - DrainAmount);
-    if (RemainingFuel > 0.0f || !IsIngameScreenShowing()) {
+    if (RemainingFuel > 0.0f || !ScreenManager::IsRideOnScreen()) {
         return;
     }
     if (GameManager* game = GameManager::Instance) {

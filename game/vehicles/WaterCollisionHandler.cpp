@@ -8,23 +8,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
-#include "game/ui/MessagePopupManager.h"
 #include "game/ui/ScreenManager.h"
 
 #include <algorithm>
 
 namespace openmoto {
 namespace {
-
-/// The ride itself is on screen: the in-game screen on top and no popup over it.
-bool IsIngameScreenShowing() {
-    const ScreenManager* screens = ScreenManager::Instance;
-    if (screens == nullptr || !screens->IsScreenTopmost(ScreenManager::ScreenType::Ingame)) {
-        return false;
-    }
-    const MessagePopupManager* popups = MessagePopupManager::Instance;
-    return popups == nullptr || !popups->IsShown();
-}
 
 bool IsLive(const engine::physics::Collider* volume) {
     return volume != nullptr && volume->IsActiveAndEnabled();
@@ -123,7 +112,7 @@ void WaterCollisionHandler::ForgetVanishedVolumes() {
 
 void WaterCollisionHandler::Update() {
     ForgetVanishedVolumes();
-    if (!mTouchingWater || mScriptTriggered || !IsIngameScreenShowing()) {
+    if (!mTouchingWater || mScriptTriggered || !ScreenManager::IsRideOnScreen()) {
         return;
     }
     if (engine::physics::Rigidbody* body = SelfRigidbody.Get()) {
