@@ -51,6 +51,13 @@ add_test(NAME scenario.map_roads_ride0
     --script ${CMAKE_CURRENT_LIST_DIR}/map_roads_ride0.txt)
 set_tests_properties(scenario.map_roads_ride0 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
 
+# A newcomer's first game by buttons and keys, six minutes of play and a second start.
+add_test(NAME scenario.free_ride_newcomer
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+    --openmoto $<TARGET_FILE:openmoto>
+    --script ${CMAKE_CURRENT_LIST_DIR}/free_ride_newcomer.txt)
+set_tests_properties(scenario.free_ride_newcomer PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
+
 # Five minutes on the city.
 add_test(NAME scenario.map_roads_ride1
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
