@@ -35,11 +35,16 @@ function(openmoto_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE openmoto_options ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# openmoto_test(NAME SOURCES ... DEPS ...): a GoogleTest executable registered with ctest.
+# openmoto_test(NAME SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable registered
+# with ctest; its tests carry the labels given ("slow": left out of the sanitizer pass).
 function(openmoto_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE openmoto_options openmoto_test_options ${ARG_DEPS}
     GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

@@ -23,5 +23,5 @@ ctest --preset asan-ubsan -j "$jobs" -LE slow
 cmake --preset release >/dev/null
 python3 tools/check-deps.py build/release
 cmake --build --preset release --target app/all engine/all game/all tools/mapgen/all bench/all \
-  game_ragdoll_stress_tests
+  game_ragdoll_stress_tests mapgen_tests
 ctest --preset release -j "$jobs" -L "scenario|slow"

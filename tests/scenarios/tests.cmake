@@ -17,9 +17,7 @@ set(OPENMOTO_SCENARIOS
   keyboard_shortcuts
   level_controls
   level_free_ride
-  map_ride
   missions_progress
-  map_roads_wrap1
   menu_screenshot
   music_crossfade
   popups_toasts
@@ -51,6 +49,15 @@ add_test(NAME scenario.map_roads_ride0
     --script ${CMAKE_CURRENT_LIST_DIR}/map_roads_ride0.txt)
 set_tests_properties(scenario.map_roads_ride0 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
 
+# Rides across the maps: half a minute and more each under the sanitizers.
+foreach(scenario IN ITEMS map_ride map_roads_wrap1)
+  add_test(NAME scenario.${scenario}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
+      --openmoto $<TARGET_FILE:openmoto>
+      --script ${CMAKE_CURRENT_LIST_DIR}/${scenario}.txt)
+  set_tests_properties(scenario.${scenario} PROPERTIES LABELS "scenario;slow" TIMEOUT 600)
+endforeach()
+
 # A newcomer's first game by buttons and keys, six minutes of play and a second start.
 add_test(NAME scenario.free_ride_newcomer
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
@@ -66,14 +73,14 @@ add_test(NAME scenario.map_roads_ride1
 set_tests_properties(scenario.map_roads_ride1 PROPERTIES LABELS "scenario;slow" TIMEOUT 1200)
 
 # The loop ride holds with other frame lengths too: the bike's per-frame pass and the bot run
-# at another rate than the 0.02 s physics step.
+# at another rate than the 0.02 s physics step. (The sanitizer pass rides the loop once.)
 foreach(dt IN ITEMS 0.0175 0.04)
   string(REPLACE "." "_" name "bike_loop_dt${dt}")
   add_test(NAME scenario.${name}
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_scenario.py
       --openmoto $<TARGET_FILE:openmoto> --dt ${dt}
       --script ${CMAKE_CURRENT_LIST_DIR}/bike_loop.txt)
-  set_tests_properties(scenario.${name} PROPERTIES LABELS scenario TIMEOUT 300)
+  set_tests_properties(scenario.${name} PROPERTIES LABELS "scenario;slow" TIMEOUT 300)
 endforeach()
 
 # The driver itself, against a stand-in for the game.
