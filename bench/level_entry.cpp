@@ -83,6 +83,10 @@ void BM_LevelEntryFrames(benchmark::State& state) {
     for (int i = 0; i < 2000 && !game->IsMapsReady; ++i) {
         world.Frame();
     }
+    // A player's first presses on the menus (free ride, then the map) take longer than this.
+    for (int i = 0; i < 60; ++i) {
+        world.Frame();
+    }
     SaveDataManager::Instance->PlayerAnalytics.HasSelectedControls = true;
     std::vector<double> samples;
     std::vector<double> worstFrames;

@@ -331,7 +331,7 @@ void MapContent::BuildNear(Tile& tile, int tx, int tz) {
     }
 }
 
-void MapContent::Switch(const engine::Vec3& eye, int buildBudget) {
+int MapContent::Switch(const engine::Vec3& eye, int buildBudget) {
     const engine::Vec2 p(eye.x, eye.z);
     mOrder.clear();
     bool unbuilt = false;
@@ -365,6 +365,34 @@ void MapContent::Switch(const engine::Vec3& eye, int buildBudget) {
             f->SetActive(!near);
         }
     }
+    return buildBudget;
+}
+
+void MapContent::Prepare(int budget) {
+    if (!PrepareAround) {
+        return;
+    }
+    const engine::Vec2 p(PrepareAround->x, PrepareAround->z);
+    bool left = false;
+    for (size_t i = 0; i < mTiles.size(); ++i) {
+        Tile& tile = mTiles[i];
+        if (tile.NearBuilt || glm::length(glm::clamp(p, tile.Min, tile.Max) - p) >= NearDistance) {
+            continue;
+        }
+        if (budget <= 0) {
+            left = true;
+            break;
+        }
+        --budget;
+        BuildNear(tile, static_cast<int>(i) % TilesPerSide, static_cast<int>(i) / TilesPerSide);
+        // Made hidden: the camera's pass shows it when it comes near.
+        if (Node* n = tile.Near.Get()) {
+            n->SetActive(false);
+        }
+    }
+    if (!left) {
+        PrepareAround.reset();
+    }
 }
 
 void MapContent::LateUpdate() {
@@ -376,9 +404,11 @@ void MapContent::LateUpdate() {
     const engine::render::Camera* camera =
         renderer != nullptr ? renderer->GetMainCamera()
                             : GetScene().FindFirstActive<engine::render::Camera>();
+    int budget = TilesBuiltPerFrame;
     if (camera != nullptr) {
-        Switch(camera->GetNode().GetPosition(), TilesBuiltPerFrame);
+        budget = Switch(camera->GetNode().GetPosition(), budget);
     }
+    Prepare(budget);
 }
 
 void MapContent::ShowAround(const engine::Vec3& eye) {

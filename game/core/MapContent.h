@@ -6,6 +6,7 @@
 #include "game/maps/MapData.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     float NearDistance = 380.0f;
     /// Near tiles made in one frame at most, so that riding into new ground never stalls.
     int TilesBuiltPerFrame = 1;
+    /// Where rides start (the free-ride spawn): while the map shows and the camera needs no
+    /// tile built, the tiles round it are made ahead, so that a ride does not start by
+    /// making them.
+    std::optional<engine::Vec3> PrepareAround;
 
     void Awake() override;
     void LateUpdate() override;
@@ -46,7 +51,10 @@ private:
 
     void Build();
     void BuildNear(Tile& tile, int tx, int tz);
-    void Switch(const engine::Vec3& eye, int buildBudget);
+    /// The tiles left of `buildBudget` after building those `eye` needs.
+    int Switch(const engine::Vec3& eye, int buildBudget);
+    /// Builds up to `budget` tiles round PrepareAround; forgets it once all are built.
+    void Prepare(int budget);
 
     std::vector<Tile> mTiles;                      ///< row by row along z
     std::vector<std::pair<float, size_t>> mOrder;  ///< metres to each tile, and its index

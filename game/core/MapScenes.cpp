@@ -189,7 +189,9 @@ engine::Routine BuildMap(engine::SceneBuild& build, int mapId) {
         AddTestRide(scene, *root, *data, *init);
         content->ShowAround(data->Spawns.front().Position);
     } else {
-        // Shown, and only then built, when the game switches to this map.
+        // Shown, and only then built, when the game switches to this map; the ground round
+        // the spawn is made ahead while the menus show it.
+        content->PrepareAround = data->Spawns.front().Position;
         root->SetActive(false);
     }
     const double seconds =

@@ -9,6 +9,7 @@
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameScenes.h"
+#include "game/core/MapContent.h"
 #include "game/core/MapInit.h"
 #include "game/core/MapScenes.h"
 #include "game/maps/MapFile.h"
@@ -209,6 +210,27 @@ TEST(MapsInTheGame, RegisterWithTheGameManager) {
     for (const auto& spawn : manager->SpawnPositions.FreeplaySpawns) {
         EXPECT_TRUE(spawn);
     }
+}
+
+// A ride's first frames should not be spent making the ground under its start: the shown
+// map makes the tiles round its spawn while the menus show it, and the hidden map waits.
+TEST(MapsInTheGame, TheShownMapMakesTheGroundRoundItsSpawnOnTheMenus) {
+    test::GameWorld world;
+    ASSERT_TRUE(world.LoadGame());
+    for (int frame = 0; frame < 100 && !GameManager::Instance->IsMapsReady; ++frame) {
+        world.Frame();
+    }
+    GameManager* manager = GameManager::Instance;
+    ASSERT_TRUE(manager->IsMapsReady);
+    auto* shown = manager->MapObjects[0]->GetComponent<MapContent>();
+    auto* hidden = manager->MapObjects[1]->GetComponent<MapContent>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(shown->PrepareAround.has_value());
+    world.Frames(60);
+    EXPECT_FALSE(shown->PrepareAround.has_value());
+    EXPECT_TRUE(hidden->PrepareAround.has_value());
+    EXPECT_FALSE(hidden->IsBuilt());
 }
 
 }  // namespace
