@@ -192,14 +192,21 @@ TEST_F(DamagedMapScene, LeavesTheSceneEmpty) {
 
 // Loaded into the game, each map hands its root and spawn to the game manager, and only
 // map 0 is shown once the maps are ready.
-TEST(MapsInTheGame, RegisterWithTheGameManager) {
-    test::GameWorld world;
-    ASSERT_TRUE(world.LoadGame());
+/// The game scene with both maps loaded; null when it does not get there.
+GameManager* LoadUntilMapsReady(test::GameWorld& world) {
+    if (!world.LoadGame()) {
+        return nullptr;
+    }
     for (int frame = 0; frame < 100 && !GameManager::Instance->IsMapsReady; ++frame) {
         world.Frame();
     }
-    GameManager* manager = GameManager::Instance;
-    ASSERT_TRUE(manager->IsMapsReady);
+    return GameManager::Instance->IsMapsReady ? GameManager::Instance : nullptr;
+}
+
+TEST(MapsInTheGame, RegisterWithTheGameManager) {
+    test::GameWorld world;
+    GameManager* manager = LoadUntilMapsReady(world);
+    ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->MapObjects.size(), 2u);
     ASSERT_TRUE(manager->MapObjects[0]);
     ASSERT_TRUE(manager->MapObjects[1]);
@@ -216,12 +223,8 @@ TEST(MapsInTheGame, RegisterWithTheGameManager) {
 // map makes the tiles round its spawn while the menus show it, and the hidden map waits.
 TEST(MapsInTheGame, TheShownMapMakesTheGroundRoundItsSpawnOnTheMenus) {
     test::GameWorld world;
-    ASSERT_TRUE(world.LoadGame());
-    for (int frame = 0; frame < 100 && !GameManager::Instance->IsMapsReady; ++frame) {
-        world.Frame();
-    }
-    GameManager* manager = GameManager::Instance;
-    ASSERT_TRUE(manager->IsMapsReady);
+    GameManager* manager = LoadUntilMapsReady(world);
+    ASSERT_NE(manager, nullptr);
     auto* shown = manager->MapObjects[0]->GetComponent<MapContent>();
     auto* hidden = manager->MapObjects[1]->GetComponent<MapContent>();
     ASSERT_NE(shown, nullptr);
