@@ -96,6 +96,10 @@ int VehicleManager::ObtainedStars(int modeId) const {
     if (Hooks.ObtainedStars) {
         return Hooks.ObtainedStars(modeId);
     }
+    if (const MissionManager* missions = MissionManager::Instance) {
+        return modeId < 0 ? missions->GetObtainedStarCount()
+                          : missions->GetObtainedStarCount(modeId);
+    }
     const std::vector<int>& stars = StandIns.StarsInMode;
     if (modeId < 0) {
         return std::accumulate(stars.begin(), stars.end(), 0);
@@ -107,6 +111,9 @@ int VehicleManager::TotalPasses(int modeId, int missionId) const {
     if (Hooks.TotalPasses) {
         return Hooks.TotalPasses(modeId, missionId);
     }
+    if (const MissionManager* missions = MissionManager::Instance) {
+        return missions->GetTotalPasses(modeId, missionId);
+    }
     int passes = 0;
     for (const RosterStandIns::Pass& pass : StandIns.Passes) {
         passes += pass.ModeId == modeId && pass.MissionId == missionId ? 1 : 0;
@@ -115,12 +122,27 @@ int VehicleManager::TotalPasses(int modeId, int missionId) const {
 }
 
 std::string VehicleManager::MissionName(int modeId, int missionId) const {
-    return Hooks.MissionName ? Hooks.MissionName(modeId, missionId)
-                             : fmt::format("任务 {}", missionId + 1);
+    if (Hooks.MissionName) {
+        return Hooks.MissionName(modeId, missionId);
+    }
+    if (const MissionManager* missions = MissionManager::Instance) {
+        if (const MissionData* data = missions->GetMissionData(modeId, missionId)) {
+            return data->MissionName;
+        }
+    }
+    return fmt::format("任务 {}", missionId + 1);
 }
 
 std::string VehicleManager::ModeName(int modeId) const {
-    return Hooks.ModeName ? Hooks.ModeName(modeId) : fmt::format("模式 {}", modeId + 1);
+    if (Hooks.ModeName) {
+        return Hooks.ModeName(modeId);
+    }
+    const MissionManager* missions = MissionManager::Instance;
+    if (missions != nullptr && modeId >= 0 &&
+        static_cast<size_t>(modeId) < missions->Modes.size()) {
+        return missions->Modes[static_cast<size_t>(modeId)].ModeName;
+    }
+    return fmt::format("模式 {}", modeId + 1);
 }
 
 bool VehicleManager::CanUseVehicle(int VehicleId) const {

@@ -33,7 +33,8 @@ public:
     static constexpr int kFramesPerFlush = 10;
 
     /// Where the roster reaches the mission progress, traffic and the cars until those answer
-    /// for themselves. An empty hook falls back to StandIns.
+    /// for themselves. An empty hook asks the mission manager when there is one, StandIns
+    /// otherwise.
     struct RosterHooks {
         /// MissionManager.GetObtainedStarCount: stars of one mode, or of all for -1.
         std::function<int(int modeId)> ObtainedStars;
